@@ -1,0 +1,29 @@
+#pragma once
+
+class CClient;
+
+constexpr int CHAT_LOG_LINES = 20;
+constexpr int CHAT_LINE_SIZE = 81;
+
+extern char chatLog[CHAT_LOG_LINES][CHAT_LINE_SIZE];  // row i drawn at y = 16i
+extern int chatLineCount;                             // index of the line written last
+extern int chatInput;                                 // kit handle of the chat entry line
+
+// Appends a zero-terminated CP932 text (cut to 80 bytes, never inside a
+// double-byte character) as the newest line and draws the log at once.
+void AddChatLine(const char* text);
+
+// Draws the 20 rows: a black copy one pixel right and down, then white.
+void DrawChatLog();
+
+// Creates the chat entry line and makes it active.
+void CreateChatInput();
+
+// Once a frame: a line finished with Enter goes out as MSG_CHAT from ioBuf.
+void ChatStep(CClient& connection, unsigned char* ioBuf);
+
+// Once a frame before the present: black bar, entry line, input mode, log.
+void DrawBottomStrip();
+
+// Back to an empty log (tests).
+void ResetChatLog();
