@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/winsock.h"
+#include "shared/player.h"
 
 // The client's one connection to the server: a TCP socket carrying 128-byte
 // records both ways, and a UDP socket polled for datagram copies of moves.
@@ -29,9 +30,19 @@ public:
     // false when the send failed or the backlog passed its bound.
     bool Send(const void* buffer, int length);
 
+    // Unsent bytes past this bound mean the server has stopped reading: the
+    // connection counts as failed.
+    static constexpr std::size_t UNSENT_LIMIT = 1 << 20;
+
 private:
+    // Hands as many unsent bytes to the socket as it takes; false on an error
+    // other than would-block.
+    bool FlushUnsent();
+
     SOCKET tcpSock;
     SOCKET udpSock;
-    std::vector<unsigned char> received;  // bytes of a record not yet whole
-    std::vector<unsigned char> unsent;    // bytes of records not yet taken by the socket
+    unsigned char received[RECORD_SIZE] = {};  // bytes of a record not yet whole
+    std::size_t receivedBytes = 0;
+    std::vector<unsigned char> unsent;         // bytes of records not yet taken by the socket
+    bool failed = false;                       // the backlog passed UNSENT_LIMIT
 };

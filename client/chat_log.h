@@ -7,7 +7,7 @@ constexpr int CHAT_LINE_SIZE = 81;
 
 extern char chatLog[CHAT_LOG_LINES][CHAT_LINE_SIZE];  // row i drawn at y = 16i
 extern int chatLineCount;                             // index of the line written last
-extern int chatInput;                                 // kit handle of the chat entry line
+extern int chatInput;                                 // kit handle of the chat entry line, -1 before
 
 // Appends a zero-terminated CP932 text (cut to 80 bytes, never inside a
 // double-byte character) as the newest line and draws the log at once.
@@ -25,5 +25,5 @@ void ChatStep(CClient& connection, unsigned char* ioBuf);
 // Once a frame before the present: black bar, entry line, input mode, log.
 void DrawBottomStrip();
 
-// Back to an empty log (tests).
+// Back to an empty log and no entry line (tests).
 void ResetChatLog();

@@ -1,0 +1,134 @@
+#include "client/cclient.h"
+
+#include <cstring>
+
+#include "client/kit/kit.h"
+
+CClient::CClient() : tcpSock(INVALID_SOCKET), udpSock(INVALID_SOCKET)
+{
+    WSADATA data;
+    WSAStartup(2, &data);
+}
+
+CClient::~CClient()
+{
+    if (tcpSock != INVALID_SOCKET) {
+        closesocket(tcpSock);
+    }
+    // Releasing the socket library does not end sockets on POSIX, so the
+    // datagram socket is closed here.
+    if (udpSock != INVALID_SOCKET) {
+        closesocket(udpSock);
+    }
+    WSACleanup();
+}
+
+bool CClient::Connect(const char* address, int port)
+{
+    sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    server.sin_addr.s_addr = inet_addr(address);
+
+    tcpSock = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(tcpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server) == SOCKET_ERROR) {
+        MessageBoxA(nullptr, "サーバに接続できません。", "message", MB_ICONINFORMATION);
+        return false;
+    }
+
+    // The server sends its datagram copies to the address and port it sees
+    // for this TCP connection, so the datagram socket listens right there.
+    sockaddr_in local = {};
+    socklen_t localSize = sizeof local;
+    getsockname(tcpSock, reinterpret_cast<sockaddr*>(&local), &localSize);
+    udpSock = socket(AF_INET, SOCK_DGRAM, 0);
+    bind(udpSock, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+
+    unsigned long nonBlocking = 1;
+    ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
+    ioctlsocket(udpSock, FIONBIO, &nonBlocking);
+    return true;
+}
+
+int CClient::Recv(void* buffer, int size, int& count)
+{
+    if (failed || size < static_cast<int>(RECORD_SIZE)) {
+        return 2;
+    }
+    FlushUnsent();
+    // Reads only up to the end of the record under way, so a stream that
+    // joins records leaves the next one in the socket for the next call.
+    while (receivedBytes < RECORD_SIZE) {
+        const auto n = recv(tcpSock, reinterpret_cast<char*>(received + receivedBytes),
+                            RECORD_SIZE - receivedBytes, 0);
+        if (n > 0) {
+            receivedBytes += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            return 2;
+        } else {
+            return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : 2;
+        }
+    }
+    std::memcpy(buffer, received, RECORD_SIZE);
+    receivedBytes = 0;
+    count = static_cast<int>(RECORD_SIZE);
+    return 1;
+}
+
+int CClient::RecvUdp(void* buffer, int size, int& count)
+{
+    if (size < static_cast<int>(RECORD_SIZE)) {
+        return 2;
+    }
+    // One datagram is one record: any other size, shorter or longer (seen as
+    // one byte more than a record), is no record and is dropped whole.
+    unsigned char datagram[RECORD_SIZE + 1];
+    const auto n = recv(udpSock, reinterpret_cast<char*>(datagram), sizeof datagram, 0);
+    if (n == static_cast<long>(RECORD_SIZE)) {
+        std::memcpy(buffer, datagram, RECORD_SIZE);
+        count = static_cast<int>(RECORD_SIZE);
+        return 1;
+    }
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+        return 0;
+    }
+    return 2;
+}
+
+bool CClient::Send(const void* buffer, int length)
+{
+    if (failed || length < 0 || !FlushUnsent()) {
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (unsent.size() + size > UNSENT_LIMIT) {
+        failed = true;
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t taken = 0;
+    if (unsent.empty()) {
+        const auto n = send(tcpSock, reinterpret_cast<const char*>(bytes), size, 0);
+        if (n == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) {
+                return false;
+            }
+        } else {
+            taken = static_cast<std::size_t>(n);
+        }
+    }
+    unsent.insert(unsent.end(), bytes + taken, bytes + size);
+    return true;
+}
+
+bool CClient::FlushUnsent()
+{
+    while (!unsent.empty()) {
+        const auto n = send(tcpSock, reinterpret_cast<const char*>(unsent.data()), unsent.size(), 0);
+        if (n == SOCKET_ERROR) {
+            return WSAGetLastError() == WSAEWOULDBLOCK;
+        }
+        unsent.erase(unsent.begin(), unsent.begin() + n);
+    }
+    return true;
+}

@@ -1,0 +1,263 @@
+#include "client/cclient.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/kit/kit_fake/fake_kit.h"
+#include "tests/client_net/test_server.h"
+
+namespace {
+
+Player numberedRecord(int number)
+{
+    Player record = {};
+    record.id = 1000 + number;
+    record.type = MSG_MOVE;
+    record.x = number;
+    record.y = -number;
+    std::snprintf(record.text, sizeof record.text, "record %d", number);
+    return record;
+}
+
+std::vector<unsigned char> bytesOf(const Player& record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return {bytes, bytes + sizeof record};
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (readdir(dir) != nullptr) {
+        ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+class ConnectedClient : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFakeKit();
+        ASSERT_TRUE(server.bound);
+        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(server.acceptPeer());
+    }
+
+    int receive(std::vector<unsigned char>& buffer, int& count)
+    {
+        return client.Recv(buffer.data(), static_cast<int>(buffer.size()), count);
+    }
+
+    TestServer server;
+    CClient client;
+};
+
+TEST_F(ConnectedClient, ExchangesRecordsBothWaysOnePerReceive)
+{
+    const Player step = numberedRecord(1);
+    ASSERT_TRUE(client.Send(&step, sizeof step));
+    Player arrived;
+    ASSERT_TRUE(server.readBytes(&arrived, sizeof arrived));
+    EXPECT_EQ(bytesOf(arrived), bytesOf(step));
+
+    // Two records in one write come out one per receive.
+    std::vector<unsigned char> joined = bytesOf(numberedRecord(2));
+    const std::vector<unsigned char> second = bytesOf(numberedRecord(3));
+    joined.insert(joined.end(), second.begin(), second.end());
+    ASSERT_TRUE(server.sendBytes(joined.data(), joined.size()));
+
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = 0;
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    EXPECT_EQ(count, 128);
+    EXPECT_EQ(buffer, bytesOf(numberedRecord(2)));
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    EXPECT_EQ(buffer, bytesOf(numberedRecord(3)));
+    EXPECT_EQ(receive(buffer, count), 0);
+}
+
+TEST_F(ConnectedClient, NothingToReadGivesZeroAndLeavesTheCountAlone)
+{
+    std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
+    int count = -7;
+    EXPECT_EQ(receive(buffer, count), 0);
+    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), 0);
+    EXPECT_EQ(count, -7);
+    EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
+}
+
+TEST_F(ConnectedClient, OrderlyCloseGivesTwo)
+{
+    server.closePeer();
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = -7;
+    EXPECT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 2);
+    EXPECT_EQ(count, -7);
+}
+
+TEST_F(ConnectedClient, RecordSplitAcrossTwoWritesIsDeliveredOnceWhole)
+{
+    const std::vector<unsigned char> record = bytesOf(numberedRecord(4));
+    ASSERT_TRUE(server.sendBytes(record.data(), 50));
+
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = -7;
+    // The first part has long arrived after 100 ms of polling; it is no record.
+    const long long until = monotonicMs() + 100;
+    while (monotonicMs() < until) {
+        ASSERT_EQ(receive(buffer, count), 0);
+        pauseOneMs();
+    }
+
+    ASSERT_TRUE(server.sendBytes(record.data() + 50, record.size() - 50));
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    EXPECT_EQ(count, 128);
+    EXPECT_EQ(buffer, record);
+    EXPECT_EQ(receive(buffer, count), 0);
+}
+
+TEST_F(ConnectedClient, UdpSocketTakesWholeRecordsSentToTheTcpConnectionsAddress)
+{
+    // The server sends its copies to the peer address it sees for the connection.
+    sockaddr_in clientAddress = {};
+    socklen_t addressSize = sizeof clientAddress;
+    ASSERT_EQ(getpeername(server.peer, reinterpret_cast<sockaddr*>(&clientAddress), &addressSize), 0);
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    const auto sendDatagram = [&](const void* bytes, std::size_t size) {
+        return sendto(sender, bytes, size, 0, reinterpret_cast<const sockaddr*>(&clientAddress),
+                      sizeof clientAddress) == static_cast<ssize_t>(size);
+    };
+    std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
+    int count = -7;
+    const auto recvUdp = [&] { return client.RecvUdp(buffer.data(), RECORD_SIZE, count); };
+
+    // A datagram of any other size is no record: failed, nothing handed on.
+    const std::vector<unsigned char> junk(1000, 0x5A);
+    for (const std::size_t size : {0, 1, 127, 129, 1000}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(sendDatagram(junk.data(), size));
+        EXPECT_EQ(pollUntilSomething(recvUdp), 2);
+        EXPECT_EQ(count, -7);
+        EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
+    }
+
+    const Player move = numberedRecord(5);
+    ASSERT_TRUE(sendDatagram(&move, sizeof move));
+    ASSERT_EQ(pollUntilSomething(recvUdp), 1);
+    EXPECT_EQ(count, 128);
+    EXPECT_EQ(buffer, bytesOf(move));
+    EXPECT_EQ(recvUdp(), 0);
+    close(sender);
+}
+
+// The server's side reads nothing until told to, through a small receive
+// buffer, so the client's sends pile up.
+class StalledServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFakeKit();
+        const int small = 4096;
+        setsockopt(server.listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ASSERT_TRUE(server.bound);
+        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(server.acceptPeer());
+    }
+
+    TestServer server;
+    CClient client;
+};
+
+TEST_F(StalledServer, UnsentRecordsGoOutWholeAndInOrder)
+{
+    constexpr int records = 6000;  // 750 KiB: more than the sockets hold, less than the bound
+    for (int i = 0; i < records; ++i) {
+        const Player record = numberedRecord(i);
+        ASSERT_TRUE(client.Send(&record, sizeof record)) << i;
+    }
+
+    std::vector<Player> arrived(records);
+    std::atomic<bool> readAll = false;
+    std::thread reader([&] { readAll = server.readBytes(arrived.data(), arrived.size() * sizeof(Player)); });
+    // The client pushes its backlog on with every receive.
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = 0;
+    const long long deadline = monotonicMs() + 10000;
+    while (client.Recv(buffer.data(), RECORD_SIZE, count) == 0 && !readAll && monotonicMs() < deadline) {
+        pauseOneMs();
+    }
+    reader.join();
+
+    ASSERT_TRUE(readAll);
+    for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(bytesOf(arrived[static_cast<std::size_t>(i)]), bytesOf(numberedRecord(i))) << i;
+    }
+}
+
+TEST_F(StalledServer, BacklogPastItsBoundFailsTheConnection)
+{
+    int accepted = 0;
+    const Player record = numberedRecord(6);
+    while (accepted < 1000000 && client.Send(&record, sizeof record)) {
+        ++accepted;
+    }
+    ASSERT_LT(accepted, 1000000);
+    EXPECT_GT(static_cast<std::size_t>(accepted) * RECORD_SIZE, CClient::UNSENT_LIMIT - RECORD_SIZE);
+
+    EXPECT_FALSE(client.Send(&record, sizeof record));
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = -7;
+    EXPECT_EQ(client.Recv(buffer.data(), RECORD_SIZE, count), 2);
+    EXPECT_EQ(count, -7);
+}
+
+TEST(ClientConnect, FailedConnectionShowsTheBoxAndGivesFalse)
+{
+    struct Case {
+        const char* name;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"nothing listening", "127.0.0.1"},
+        {"address that does not convert", "a.b.c.d"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResetFakeKit();
+        const int descriptorsBefore = openDescriptors();
+        {
+            CClient client;
+            EXPECT_FALSE(client.Connect(test.address, GAME_PORT));
+        }
+        EXPECT_EQ(fakeKit.callsNamed("MessageBoxA"),
+                  std::vector<std::string>{"MessageBoxA(null,\"サーバに接続できません。\",\"message\",64)"});
+        EXPECT_EQ(openDescriptors(), descriptorsBefore) << "the attempt's socket is closed";
+    }
+}
+
+TEST(ClientConnect, DestructorClosesBothSockets)
+{
+    ResetFakeKit();
+    TestServer server;
+    ASSERT_TRUE(server.bound);
+    const int descriptorsBefore = openDescriptors();
+    {
+        CClient client;
+        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        EXPECT_EQ(openDescriptors(), descriptorsBefore + 2);
+    }
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(fakeKit.messageBoxes.empty());
+}
+
+}  // namespace
