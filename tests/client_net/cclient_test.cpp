@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ResetFakeKit();
-        ASSERT_TRUE(server.bound);
+        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
         ASSERT_TRUE(server.acceptPeer());
     }
@@ -169,7 +169,7 @@ protected:
         ResetFakeKit();
         const int small = 4096;
         setsockopt(server.listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ASSERT_TRUE(server.bound);
+        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
         ASSERT_TRUE(server.acceptPeer());
     }
@@ -249,7 +249,7 @@ TEST(ClientConnect, DestructorClosesBothSockets)
 {
     ResetFakeKit();
     TestServer server;
-    ASSERT_TRUE(server.bound);
+    ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
     const int descriptorsBefore = openDescriptors();
     {
         CClient client;

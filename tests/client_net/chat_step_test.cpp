@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         resetClient();
-        ASSERT_TRUE(server.bound);
+        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
         ASSERT_TRUE(server.acceptPeer());
         CreateChatInput();
