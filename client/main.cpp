@@ -1,0 +1,6 @@
+#include "client/startup.h"
+
+int main()
+{
+    return WinMain();
+}

@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/kit/kit.h"
+#include "client/startup.h"
+#include "client_game_fixture.h"
+#include "shared/world_map.h"
+
+namespace {
+
+constexpr int PORT = 9850;
+
+// A raw server socket on 127.0.0.1:9850 that the test works by hand from
+// the kit's pump and present callbacks, on the client's own thread.
+class TestServer {
+public:
+    TestServer()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in address = loopback(PORT);
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 4) != 0) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << PORT << ": " << std::strerror(errno);
+        }
+        fcntl(listener, F_SETFL, O_NONBLOCK);
+    }
+
+    ~TestServer()
+    {
+        if (peer >= 0) {
+            close(peer);
+        }
+        close(listener);
+    }
+
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Takes the client's connection if one waits; true once there is one.
+    bool acceptClient()
+    {
+        if (peer < 0) {
+            peer = accept(listener, nullptr, nullptr);
+        }
+        return peer >= 0;
+    }
+
+    void sendRecord(const Player& record) const
+    {
+        ASSERT_EQ(send(peer, &record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
+    }
+
+    // A datagram to the address the client's TCP connection comes from.
+    void sendDatagram(const Player& record) const
+    {
+        sockaddr_in client{};
+        socklen_t size = sizeof client;
+        getpeername(peer, reinterpret_cast<sockaddr*>(&client), &size);
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+        EXPECT_EQ(sendto(udp, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&client), size),
+                  static_cast<ssize_t>(sizeof record));
+        close(udp);
+    }
+
+    // The next whole record from the client, or false when none comes.
+    bool receiveRecord(Player& record) const
+    {
+        pollfd ready{peer, POLLIN, 0};
+        if (poll(&ready, 1, 2000) != 1) {
+            return false;
+        }
+        return recv(peer, &record, sizeof record, MSG_WAITALL) == static_cast<ssize_t>(sizeof record);
+    }
+
+    // True once the client has closed its side.
+    bool clientClosed() const
+    {
+        pollfd ready{peer, POLLIN, 0};
+        char byte;
+        return poll(&ready, 1, 2000) == 1 && recv(peer, &byte, 1, 0) == 0;
+    }
+
+    void closeClient()
+    {
+        close(peer);
+        peer = -1;
+    }
+
+private:
+    static sockaddr_in loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    int listener = -1;
+    int peer = -1;
+};
+
+Player chatText(const char* text)
+{
+    Player record{};
+    record.type = MSG_CHAT_TEXT;
+    std::strncpy(record.text, text, sizeof record.text - 1);
+    return record;
+}
+
+// The calls of start-up, address entry and the frame loop's frame, without
+// the drawing in between.
+std::vector<std::string> lifeCalls()
+{
+    static const char* const names[] = {
+        "KitSetAllowSecondInstance", "ChangeWindowMode", "KitSetKeepRunning", "KitStartUp", "KitSetColourKey",
+        "KitLoadTiles", "KitLoadSound", "KitPumpMessages", "KitAskLine", "KitNewInputLine",
+        "KitActivateInputLine", "KitSelectTarget", "KitPresent", "MessageBoxA",
+    };
+    std::vector<std::string> calls;
+    for (const std::string& call : fakeKit.calls) {
+        const std::string name = call.substr(0, call.find('('));
+        if (std::find(std::begin(names), std::end(names), name) != std::end(names)) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+const std::vector<std::string> PROMPTS = {
+    "サーバーのIPv4アドレスを入力してください",
+    "例: 127.0.0.1",
+    "Enterキーで決定します",
+};
+
+class ProgramTest : public ClientGameTest {
+protected:
+    // Lets the frame loop run the given number of frames, then closes the
+    // window; each pass of the address entry takes one pump first.
+    static void closeWindowAfterFrames(int frames, int entryPasses = 1)
+    {
+        fakeKit.pumpsBeforeClose = entryPasses + frames;
+    }
+
+    // The frame loop's pumps so far, for callbacks that count every pump in
+    // `pumps` and give one pass to the address entry.
+    int framePump() const { return pumps - 1; }
+
+    int pumps = 0;
+};
+
+TEST_F(ProgramTest, StartsUpInOrderConnectsAndRunsFramesUntilTheWindowCloses)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(2);
+
+    EXPECT_EQ(WinMain(), 0);
+
+    const std::string input = std::to_string(chatInput);
+    const std::vector<std::string> expected = {
+        "KitSetAllowSecondInstance(1)",
+        "ChangeWindowMode(1)",
+        "KitSetKeepRunning(1)",
+        "KitStartUp()",
+        "KitSetColourKey(0,0,0)",
+        "KitLoadTiles(\"./map1.png\",480,30,16,64,64,0)",
+        "KitLoadTiles(\"./chara1.png\",12,3,4,64,64,0)",
+        "KitLoadTiles(\"./ken.png\",4,4,1,64,64,0)",
+        "KitLoadSound(\"./p.mp3\",3,-1)",
+        "KitPumpMessages()",
+        "KitAskLine(0,450,80,0)",
+        "KitNewInputLine(80,0,0,0,0)",
+        "KitActivateInputLine(" + input + ")",
+        "KitSelectTarget(-2)",
+        "KitPumpMessages()",
+        "KitPresent()",
+        "KitPumpMessages()",
+        "KitPresent()",
+        "KitPumpMessages()",
+    };
+    EXPECT_EQ(lifeCalls(), expected);
+    EXPECT_TRUE(fakeKit.messageBoxes.empty());
+
+    std::vector<std::string> logged = PROMPTS;
+    logged.push_back("接続しました");
+    EXPECT_EQ(loggedLines(), logged);
+
+    EXPECT_GE(myY, 2);
+    EXPECT_LE(myY, 41);
+    EXPECT_TRUE(isWalkable(myX, myY));
+    EXPECT_EQ(myDir, FACE_DOWN);
+
+    ASSERT_TRUE(server.acceptClient());
+    EXPECT_TRUE(server.clientClosed()) << "leaving closes the connection";
+}
+
+TEST_F(ProgramTest, AFrameRunsItsStepsInOrder)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(12);
+    std::vector<int> countersAtPresent;
+    fakeKit.onPresent = [&countersAtPresent] { countersAtPresent.push_back(frameCounter); };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(countersAtPresent, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
+    EXPECT_EQ(frameCounter, 1);
+
+    // The calls of the first frame, from its pump to its present.
+    const auto selectBack = std::find(fakeKit.calls.begin(), fakeKit.calls.end(), "KitSelectTarget(-2)");
+    const auto frameStart = std::find(selectBack, fakeKit.calls.end(), "KitPumpMessages()");
+    const auto frameEnd = std::find(frameStart, fakeKit.calls.end(), "KitPresent()");
+    ASSERT_NE(frameEnd, fakeKit.calls.end());
+    const std::vector<std::string> frame(frameStart, frameEnd + 1);
+    const std::string input = std::to_string(chatInput);
+    const std::string markers[] = {
+        "KitPumpMessages()",
+        "KitMousePosition()",
+        "KitReadPad(4097)",
+        "KitKeyDown(15)",
+        "KitClearTarget(null)",
+        "KitDrawImage(",
+        "KitDrawRect(0,0,64,64,6579300,1)",
+        "KitInputLineState(" + input + ")",
+        "KitDrawRect(0,450,640,480,0,1)",
+        "KitDrawInputLine(0,450," + input + ")",
+        "KitDrawInputMode(640,480)",
+        "KitPresent()",
+    };
+    auto at = frame.begin();
+    for (const std::string& marker : markers) {
+        at = std::find_if(at, frame.end(), [&marker](const std::string& call) { return call.starts_with(marker); });
+        ASSERT_NE(at, frame.end()) << marker << " missing or out of order";
+    }
+}
+
+TEST_F(ProgramTest, AStepGoesToTheServerNamingTheTileItLeaves)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(3);
+    struct Step {
+        int padBit;
+        int dx;
+        int dy;
+        std::int32_t type;
+        std::int32_t dir;
+    };
+    const Step steps[] = {
+        {KIT_PAD_RIGHT, 1, 0, MSG_RIGHT, FACE_RIGHT},
+        {KIT_PAD_LEFT, -1, 0, MSG_LEFT, FACE_LEFT},
+        {KIT_PAD_DOWN, 0, 1, MSG_DOWN, FACE_DOWN},
+        {KIT_PAD_UP, 0, -1, MSG_UP, FACE_UP},
+    };
+    const Step* taken = nullptr;
+    int startX = 0;
+    int startY = 0;
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (framePump() == 1) {
+            startX = myX;
+            startY = myY;
+            for (const Step& step : steps) {
+                if (taken == nullptr && isWalkable(myX + step.dx, myY + step.dy)) {
+                    taken = &step;
+                    fakeKit.padBits = step.padBit;
+                }
+            }
+        }
+    };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    ASSERT_NE(taken, nullptr) << "the start tile has a walkable neighbour";
+    ASSERT_TRUE(server.acceptClient());
+    Player record{};
+    ASSERT_TRUE(server.receiveRecord(record));
+    EXPECT_EQ(record.type, taken->type);
+    EXPECT_EQ(record.dir, taken->dir);
+    EXPECT_EQ(record.x, startX);
+    EXPECT_EQ(record.y, startY);
+    EXPECT_EQ(record.id, 0);
+}
+
+TEST_F(ProgramTest, EachStartUpFailureShowsItsBoxAndEndsWithMinusOne)
+{
+    struct Case {
+        const char* operation;
+        int nth;
+        const char* box;
+        std::size_t sheetsTried;
+        std::size_t soundsTried;
+    };
+    const Case cases[] = {
+        {"KitStartUp", 1, "DXlibの初期化エラー", 0, 0},
+        {"KitLoadTiles", 1, "Mapグラフィックが読み込みできません。", 1, 0},
+        {"KitLoadTiles", 2, "Charaグラフィックが読み込みできません。", 2, 0},
+        {"KitLoadTiles", 3, "Kenグラフィックが読み込みできません。", 3, 0},
+        {"KitLoadSound", 1, "音楽が読み込みできません。", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        fakeKit.askLineAnswers = {"127.0.0.1"};
+        fakeKit.fail(c.operation, c.nth);
+
+        EXPECT_EQ(WinMain(), -1) << c.box;
+        EXPECT_EQ(fakeKit.messageBoxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(fakeKit.callsNamed("KitLoadTiles").size(), c.sheetsTried) << c.box;
+        EXPECT_EQ(fakeKit.callsNamed("KitLoadSound").size(), c.soundsTried) << c.box;
+        EXPECT_TRUE(fakeKit.callsNamed("KitAskLine").empty());
+        EXPECT_EQ(fakeKit.callsNamed("KitSetColourKey").size(), std::string(c.operation) == "KitStartUp" ? 0u : 1u);
+    }
+}
+
+TEST_F(ProgramTest, AFailedConnectionShowsTwoBoxesAndEndsWithMinusOne)
+{
+    // Nothing listens on the port; letters between the dots do not convert.
+    for (const char* address : {"127.0.0.1", "a.b.c.d"}) {
+        SetUp();
+        fakeKit.askLineAnswers = {address};
+        EXPECT_EQ(WinMain(), -1) << address;
+        EXPECT_EQ(fakeKit.messageBoxes,
+                  (std::vector<std::string>{"サーバに接続できません。", "サーバーの接続に失敗しました。"}));
+        EXPECT_EQ(loggedLines(), PROMPTS);
+        EXPECT_TRUE(fakeKit.callsNamed("KitSelectTarget").empty());
+    }
+}
+
+TEST_F(ProgramTest, AnAddressWithoutExactlyThreeDotsIsAskedForAgain)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"192.168.100.200.5", "127.0.0", "127.0.0.1"};
+    closeWindowAfterFrames(1, 3);
+
+    EXPECT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(fakeKit.callsNamed("KitAskLine").size(), 3u);
+    std::vector<std::string> logged;
+    for (int pass = 0; pass < 3; ++pass) {
+        logged.insert(logged.end(), PROMPTS.begin(), PROMPTS.end());
+        logged.push_back(pass < 2 ? "IP値の数が間違っています" : "接続しました");
+    }
+    EXPECT_EQ(loggedLines(), logged);
+    EXPECT_TRUE(server.acceptClient());
+    EXPECT_TRUE(fakeKit.messageBoxes.empty());
+}
+
+TEST_F(ProgramTest, AWindowClosedDuringTheAddressEntryEndsWithoutConnecting)
+{
+    const std::vector<std::deque<std::string>> answerLists = {{}, {"1.2"}};
+    for (const std::deque<std::string>& answers : answerLists) {
+        SetUp();
+        TestServer server;
+        fakeKit.askLineAnswers = answers;
+
+        EXPECT_EQ(WinMain(), 0);
+
+        EXPECT_TRUE(fakeKit.messageBoxes.empty());
+        EXPECT_FALSE(server.acceptClient()) << "no connection was tried";
+        EXPECT_TRUE(fakeKit.callsNamed("KitSelectTarget").empty());
+        const std::vector<std::string> logged = loggedLines();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "接続しました"), 0);
+    }
+}
+
+TEST_F(ProgramTest, ADatagramIsHandledInItsFrameAndARecordWaitingBesideItInTheNext)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(3);
+    std::vector<std::vector<std::string>> logAtPresent;
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (framePump() == 1) {
+            ASSERT_TRUE(server.acceptClient());
+            server.sendRecord(chatText("tcp"));
+            server.sendDatagram(chatText("udp"));
+            // Loopback delivers at once; the pause only guards a busy machine.
+            usleep(50 * 1000);
+        }
+    };
+    fakeKit.onPresent = [&] { logAtPresent.push_back(loggedLines()); };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    ASSERT_EQ(logAtPresent.size(), 3u);
+    const std::vector<std::string> connected = {PROMPTS[0], PROMPTS[1], PROMPTS[2], "接続しました"};
+    std::vector<std::string> first = connected;
+    first.insert(first.end(), {"UDP受信", "udp"});
+    std::vector<std::string> second = first;
+    second.push_back("tcp");
+    EXPECT_EQ(logAtPresent[0], first);
+    EXPECT_EQ(logAtPresent[1], second);
+    EXPECT_EQ(logAtPresent[2], second);
+}
+
+TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDrawn)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (framePump() == 2) {
+            ASSERT_TRUE(server.acceptClient());
+            server.closeClient();
+            usleep(50 * 1000);
+        }
+        if (framePump() > 1000) {
+            fakeKit.pumpsBeforeClose = 0;
+        }
+    };
+
+    EXPECT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(fakeKit.messageBoxes, std::vector<std::string>{"サーバーから切断されました。"});
+    const auto lastPump = std::find(fakeKit.calls.rbegin(), fakeKit.calls.rend(), "KitPumpMessages()");
+    ASSERT_NE(lastPump, fakeKit.calls.rend());
+    const std::vector<std::string> after(fakeKit.calls.rbegin(), lastPump);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& call) { return call.starts_with("KitClearTarget("); }),
+              0);
+    EXPECT_EQ(framePump(), 2);
+}
+
+TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    fakeKit.fail("KitDrawImage");
+
+    EXPECT_EQ(WinMain(), -1);
+
+    EXPECT_EQ(fakeKit.messageBoxes, (std::vector<std::string>{"画像が書き込みできません。グラフィックエラー1",
+                                                               "画像が書き込みできません。"}));
+    EXPECT_EQ(fakeKit.callsNamed("KitDrawImage").size(), 1u);
+    EXPECT_TRUE(fakeKit.callsNamed("KitPresent").empty());
+    ASSERT_TRUE(server.acceptClient());
+    EXPECT_TRUE(server.clientClosed());
+}
+
+}  // namespace
