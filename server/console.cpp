@@ -1,0 +1,71 @@
+#include "server/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <string>
+
+namespace {
+
+std::string toUtf8(std::string_view cp932)
+{
+    const iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(cp932);
+    }
+    // One CP932 byte or pair becomes at most three UTF-8 bytes.
+    std::string utf8(cp932.size() * 3, '\0');
+    char* in = const_cast<char*>(cp932.data());
+    std::size_t inLeft = cp932.size();
+    char* out = utf8.data();
+    std::size_t outLeft = utf8.size();
+    iconv(converter, &in, &inLeft, &out, &outLeft);
+    iconv_close(converter);
+    utf8.resize(utf8.size() - outLeft);
+    return utf8;
+}
+
+void printLine(const Console& console, std::string_view cp932)
+{
+    const std::string text = console.utf8 ? toUtf8(cp932) : std::string(cp932);
+    std::fwrite(text.data(), 1, text.size(), console.out);
+    std::fflush(console.out);
+}
+
+}  // namespace
+
+Console stdoutConsole()
+{
+    std::setlocale(LC_ALL, "");
+    return Console{stdout, !isCp932Codeset(nl_langinfo(CODESET))};
+}
+
+bool isCp932Codeset(std::string_view codeset)
+{
+    std::string name;
+    for (const char c : codeset) {
+        if (c != '-' && c != '_') {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    constexpr std::string_view names[] = {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+void printBanner(const Console& console)
+{
+    printLine(console, "サーバ待ち受け状態です\nクライアントプログラムを起動してください\n");
+}
+
+void printAccept(const Console& console, const char* address, int socket)
+{
+    printLine(console, std::string("accept ") + address + " sock = " + std::to_string(socket) + "\n");
+}
+
+void printLogout(const Console& console, std::int32_t id)
+{
+    printLine(console, "Socket = " + std::to_string(id) + " がログアウトしました \n");
+}

@@ -1,0 +1,251 @@
+#include "server/cserver.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "shared/player.h"
+
+namespace {
+
+// How much one read may take from a connection: a few records, so that
+// records sent back to back need few reads.
+constexpr std::size_t READ_CHUNK = 8 * RECORD_SIZE;
+
+// The most datagrams one sendmmsg call may carry.
+constexpr std::size_t DATAGRAM_BATCH = 1024;
+
+constexpr short INPUT_EVENTS = POLLIN | POLLHUP | POLLERR;
+
+}  // namespace
+
+CServer::CServer() : tcpSock(INVALID_SOCKET)
+{
+    WSADATA data;
+    WSAStartup(2, &data);
+}
+
+CServer::~CServer()
+{
+    WSACleanup();
+}
+
+SOCKET CServer::Init(std::uint16_t port)
+{
+    std::memset(&localAddr, 0, sizeof localAddr);
+    localAddr.sin_family = AF_INET;
+    localAddr.sin_port = htons(port);
+    localAddr.sin_addr.s_addr = htonl(INADDR_ANY);
+
+    tcpSock = socket(AF_INET, SOCK_STREAM, 0);
+    // A restarted server must get its port back while the connections of the
+    // previous run linger in TIME_WAIT.
+    const int reuse = 1;
+    setsockopt(tcpSock, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    bind(tcpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
+    listen(tcpSock, 99);
+    // With port 0 the system picked one; bind the UDP socket to the same.
+    socklen_t length = sizeof localAddr;
+    getsockname(tcpSock, reinterpret_cast<sockaddr*>(&localAddr), &length);
+
+    udpSock = socket(AF_INET, SOCK_DGRAM, 0);
+    bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
+
+    unsigned long nonBlocking = 1;
+    ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
+    ioctlsocket(udpSock, FIONBIO, &nonBlocking);
+    return udpSock;
+}
+
+bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
+{
+    if (!listenerReady) {
+        return false;
+    }
+    socklen_t length = sizeof address;
+    const SOCKET accepted = accept(tcpSock, reinterpret_cast<sockaddr*>(&address), &length);
+    if (accepted == INVALID_SOCKET) {
+        listenerReady = false;
+        return false;
+    }
+    unsigned long nonBlocking = 1;
+    ioctlsocket(accepted, FIONBIO, &nonBlocking);
+    connections[accepted] = Connection{};
+    socket = accepted;
+    return true;
+}
+
+int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
+{
+    const auto found = connections.find(socket);
+    if (found == connections.end() || size <= 0) {
+        return 2;
+    }
+    Connection& connection = found->second;
+    if (connection.failed) {
+        return 2;
+    }
+    const auto wanted = static_cast<std::size_t>(size);
+    if (connection.received.size() < wanted && connection.readable) {
+        std::uint8_t chunk[READ_CHUNK];
+        const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+        if (got == 0) {
+            return 2;
+        }
+        if (got < 0) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) {
+                return 2;
+            }
+            connection.readable = false;
+        } else {
+            connection.received.insert(connection.received.end(), chunk, chunk + got);
+            // A short read emptied the socket; the next wait tells when more comes.
+            connection.readable = static_cast<std::size_t>(got) == sizeof chunk;
+        }
+    }
+    if (connection.received.size() < wanted) {
+        return 0;
+    }
+    std::memcpy(buffer, connection.received.data(), wanted);
+    connection.received.erase(connection.received.begin(),
+                              connection.received.begin() + static_cast<std::ptrdiff_t>(wanted));
+    count = size;
+    return 1;
+}
+
+bool CServer::Send(SOCKET socket, const void* buffer, int length)
+{
+    const auto found = connections.find(socket);
+    if (found == connections.end() || found->second.failed || length < 0) {
+        return false;
+    }
+    Connection& connection = found->second;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    connection.unsent.insert(connection.unsent.end(), bytes, bytes + length);
+    if (connection.unsent.size() > UNSENT_LIMIT) {
+        connection.failed = true;
+        connection.unsent = {};
+        return false;
+    }
+    return true;
+}
+
+bool CServer::SendTo(SOCKET socket, const void* buffer, int length, sockaddr_in address)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    datagrams.push_back({socket, address, std::vector<std::uint8_t>(bytes, bytes + std::max(length, 0))});
+    return true;
+}
+
+void CServer::Close(SOCKET socket)
+{
+    closesocket(socket);
+    connections.erase(socket);
+}
+
+void CServer::Flush()
+{
+    SendDatagrams();
+    for (auto& [socket, connection] : connections) {
+        if (connection.writable) {
+            SendUnsent(connection, socket);
+        }
+    }
+}
+
+void CServer::SendUnsent(Connection& connection, SOCKET socket)
+{
+    if (connection.failed || connection.unsent.empty()) {
+        return;
+    }
+    const ssize_t sent = send(socket, connection.unsent.data(), connection.unsent.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+        if (WSAGetLastError() == WSAEWOULDBLOCK) {
+            connection.writable = false;
+        } else {
+            // The peer has gone: the next Recv reports it.
+            connection.failed = true;
+            connection.unsent = {};
+        }
+        return;
+    }
+    connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
+    connection.writable = connection.unsent.empty();
+}
+
+void CServer::SendDatagrams()
+{
+    std::vector<iovec> parts(datagrams.size());
+    std::vector<mmsghdr> headers(datagrams.size());
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        parts[i] = {datagrams[i].bytes.data(), datagrams[i].bytes.size()};
+        headers[i] = {};
+        headers[i].msg_hdr.msg_name = &datagrams[i].address;
+        headers[i].msg_hdr.msg_namelen = sizeof datagrams[i].address;
+        headers[i].msg_hdr.msg_iov = &parts[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t next = 0;
+    while (next < datagrams.size()) {
+        const SOCKET socket = datagrams[next].socket;
+        std::size_t end = next + 1;
+        while (end < datagrams.size() && end - next < DATAGRAM_BATCH && datagrams[end].socket == socket) {
+            ++end;
+        }
+        const int sent = sendmmsg(socket, &headers[next], static_cast<unsigned>(end - next), 0);
+        // A datagram that cannot be sent is lost, as a failed sendto would lose it.
+        next += sent > 0 ? static_cast<std::size_t>(sent) : 1;
+    }
+    datagrams.clear();
+}
+
+bool CServer::Poll(int timeoutMs)
+{
+    pollSet.clear();
+    pollSet.push_back({tcpSock, POLLIN, 0});
+    for (const auto& [socket, connection] : connections) {
+        short events = 0;
+        if (!connection.failed) {
+            events = connection.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
+        }
+        pollSet.push_back({socket, events, 0});
+    }
+    if (poll(pollSet.data(), pollSet.size(), timeoutMs) < 0) {
+        return false;
+    }
+    readinessFresh = true;
+
+    listenerReady = (pollSet[0].revents & INPUT_EVENTS) != 0;
+    bool anyReadable = listenerReady;
+    std::size_t index = 1;
+    for (auto& [socket, connection] : connections) {
+        const short revents = pollSet[index++].revents;
+        connection.readable = (revents & INPUT_EVENTS) != 0;
+        anyReadable = anyReadable || connection.readable;
+        if ((revents & (POLLOUT | POLLERR)) != 0) {
+            connection.writable = true;
+            SendUnsent(connection, socket);
+        }
+    }
+    return anyReadable;
+}
+
+void CServer::RefreshReadiness()
+{
+    if (!readinessFresh) {
+        Poll(0);
+    }
+    readinessFresh = false;
+}
+
+bool CServer::HasWorkReady() const
+{
+    if (listenerReady) {
+        return true;
+    }
+    return std::any_of(connections.begin(), connections.end(), [](const auto& entry) {
+        const Connection& connection = entry.second;
+        return connection.failed || connection.readable || connection.received.size() >= RECORD_SIZE;
+    });
+}

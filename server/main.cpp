@@ -1,0 +1,43 @@
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "server/console.h"
+#include "server/server_cycle.h"
+#include "server/world_rules.h"
+
+namespace {
+
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
+// socket takes one of them: a connection never gets id 0, and console lines
+// never land in a socket.
+void openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            // The lower descriptors are open, so this takes fd itself.
+            open("/dev/null", O_RDWR);
+        }
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    openStandardDescriptors();
+    ServerState state;
+    state.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    state.console = stdoutConsole();
+    state.udpSock = state.server.Init(SERVER_PORT);
+    printBanner(state.console);
+    state.lastNpcTick = 0;
+    std::srand(static_cast<unsigned>(state.clock()));
+    placeNpcs(state.npcs);
+    for (;;) {
+        if (!RunCycle(state)) {
+            WaitForWork(state);
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "shared/player.h"
+
+// A raw player connection for tests: a blocking TCP socket to 127.0.0.1 with
+// a receive timeout, and optionally a UDP socket bound to the TCP socket's
+// own address and port, where the server's move datagrams arrive.
+class TestClient {
+public:
+    struct Options {
+        bool udp = false;
+        int receiveBuffer = 0;  // SO_RCVBUF before connecting; 0 keeps the default
+    };
+
+    explicit TestClient(std::uint16_t port);
+    TestClient(std::uint16_t port, Options options);
+    ~TestClient();
+
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    void sendBytes(const void* bytes, std::size_t length);
+    void send(const Player& record);
+
+    // The next whole record, waiting up to a few seconds; nullopt on timeout or close.
+    std::optional<Player> receive();
+
+    // Every whole record that has arrived, without waiting.
+    std::vector<Player> drain();
+
+    // The next datagram already there, without waiting.
+    std::optional<Player> receiveDatagram();
+
+    // True when no byte has arrived that was not handed out.
+    bool nothingPending();
+
+    // Closes the connection with a reset instead of an orderly close.
+    void reset();
+
+    sockaddr_in localAddress() const;
+
+private:
+    // Takes whole records from the front of pending.
+    std::vector<Player> takeRecords(std::size_t most);
+
+    int tcp = -1;
+    int udp = -1;
+    std::vector<std::uint8_t> pending;  // bytes of a record not yet whole
+};
+
+// A record of the given type with everything else zero.
+Player record(std::int32_t type);
+
+// A step or attack record naming tile (x, y) and facing dir.
+Player record(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir);
