@@ -31,6 +31,11 @@ TEST(DirectionAngle, HeadingsFromAPositionTowardsItsTarget)
         {5, 5, 5.0001, 5, 179},
         {5, 5, -40, 5, 1},
         {5, 5, 45, 5, 179},
+        // Tiny level offsets where only the extended-precision multiplier
+        // gives 8 and 10 degrees off the vertical (7 and 9 with a plain double).
+        {0, 5, 0x1.2dcf2416a4ea6p-23, 5, 98},
+        {0, 5, -0x1.2dcf2416a4ea6p-23, 5, 82},
+        {0, 5, 0x1.7aa8c86542c7dp-23, 5, 100},
         // Off both axes.
         {5, 5, 6, 5.5, 153},
         {5, 5, 6, 4.5, 207},
