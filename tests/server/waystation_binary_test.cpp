@@ -123,7 +123,10 @@ TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
     const std::optional<Player> login = client.receive();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->type, MSG_LOGIN);
-    EXPECT_GE(login->id, 3) << "standard descriptors were opened before any socket";
+    // Started with standard input closed: the server puts /dev/null there
+    // first, so 0 to 2 stay standard descriptors and the listening and UDP
+    // sockets take 3 and 4.
+    EXPECT_GE(login->id, 5);
     std::int32_t lastNpc = -1;
     for (;;) {
         const std::optional<Player> next = client.receive();
