@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the generator once into a fresh folder for all tests of the suite.
+class GeneratedAssets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/asset_tests_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        const std::string world = folder_ + "/world.png";
+        const char* const arguments[] = {MAKE_ASSETS_PATH, folder_.c_str(), world.c_str(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, MAKE_ASSETS_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (const char* name : {"map1.png", "chara1.png", "ken.png", "p.mp3", "world.png"}) {
+            std::remove((folder_ + "/" + name).c_str());
+        }
+        rmdir(folder_.c_str());
+    }
+
+    static std::string folder_;
+    static bool exitedCleanly_;
+};
+
+std::string GeneratedAssets::folder_;
+bool GeneratedAssets::exitedCleanly_ = false;
+
+TEST_F(GeneratedAssets, GeneratorReproducesEveryCommittedFileByteForByte)
+{
+    ASSERT_TRUE(exitedCleanly_);
+    const struct {
+        const char* generated;
+        const char* committed;
+    } files[] = {
+        {"map1.png", "assets/map1.png"}, {"chara1.png", "assets/chara1.png"}, {"ken.png", "assets/ken.png"},
+        {"p.mp3", "assets/p.mp3"},       {"world.png", "docs/world.png"},
+    };
+    for (const auto& file : files) {
+        const std::vector<char> generated = fileBytes(folder_ + "/" + file.generated);
+        const std::vector<char> committed = fileBytes(std::string(SOURCE_DIR) + "/" + file.committed);
+        EXPECT_FALSE(generated.empty()) << file.generated;
+        EXPECT_TRUE(generated == committed) << file.committed << " differs from what the generator makes now ("
+                                            << generated.size() << " against " << committed.size() << " bytes)";
+    }
+}
+
+}  // namespace
