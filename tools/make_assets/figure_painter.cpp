@@ -43,6 +43,13 @@ void part(Image& image, const Mask& m, const Ramp& ramp, float rim = 4.0f, float
               [&](int x, int y, float light) { return rampColour(ramp, 0.5f + light * 3.4f + bias, x, y); });
 }
 
+// Skin is shaded more gently, so a face keeps clear of dark dither.
+void skinPart(Image& image, const Mask& m)
+{
+    paintDome(image, m, 6.0f, outlineColour,
+              [&](int x, int y, float light) { return rampColour(look::skin, 1.7f + light * 2.1f, x, y); });
+}
+
 // A soft shadow on the ground: every other pixel of an ellipse, the rest left
 // transparent, so the ground shows through.
 void groundShadow(Image& image, float cx, float rx)
@@ -106,7 +113,7 @@ void paintFrontOrBack(Image& image, bool front, int step)
         const float armX = 32.5f + static_cast<float>(side) * 11.5f;
         const float armY = 43.0f + static_cast<float>(bob) + static_cast<float>(swing) * 1.5f;
         part(image, ellipse(armX, armY, 3.0f, 6.0f), look::tunic, 3.0f, -0.2f);
-        part(image, ellipse(armX + static_cast<float>(side) * 0.5f, armY + 6.0f, 2.8f, 2.8f), look::skin, 2.0f);
+        skinPart(image, ellipse(armX + static_cast<float>(side) * 0.5f, armY + 6.0f, 2.8f, 2.8f));
     }
     // Scarf round the neck.
     part(image, ellipse(32.5f, 38.5f + static_cast<float>(bob), 9.0f, 3.5f), look::scarf, 2.5f);
@@ -114,12 +121,13 @@ void paintFrontOrBack(Image& image, bool front, int step)
     const float headY = 29.0f + static_cast<float>(bob);
     const Mask head = ellipse(32.5f, headY, 11.5f, 10.5f);
     if (front) {
-        part(image, head, look::skin, 6.0f);
+        skinPart(image, head);
         // Hair: a cap over the top and sides with a fringe of points.
         Mask hair = subtract(head, ellipse(32.5f, headY + 4.0f, 9.5f, 8.5f));
         for (int k = 0; k < 5; ++k) {
             const float x = 24.5f + static_cast<float>(k) * 4.0f;
-            hair = unite(hair, polygonMask(FRAME, FRAME, {{x - 2.5f, headY - 6.0f}, {x + 2.5f, headY - 6.0f}, {x + 0.5f, headY - 1.0f}}));
+            const float tip = headY + (k % 2 == 0 ? 1.0f : -1.5f);
+            hair = unite(hair, polygonMask(FRAME, FRAME, {{x - 2.5f, headY - 6.0f}, {x + 2.5f, headY - 6.0f}, {x + 0.5f, tip}}));
         }
         hair = intersect(hair, head);
         hair = unite(hair, ellipse(32.5f, headY - 6.0f, 11.0f, 5.0f));
@@ -198,11 +206,11 @@ void paintSide(Image& image, int direction, int step)
     // Near arm swinging against the near leg.
     const float armX = 32.5f - stride * 0.6f;
     part(image, ellipse(fx(armX), 43.0f + static_cast<float>(bob), 3.4f, 6.2f), look::tunic, 3.0f);
-    part(image, ellipse(fx(armX - static_cast<float>(step) * 0.5f), 49.5f + static_cast<float>(bob), 2.8f, 2.8f), look::skin, 2.0f);
+    skinPart(image, ellipse(fx(armX - static_cast<float>(step) * 0.5f), 49.5f + static_cast<float>(bob), 2.8f, 2.8f));
     // Head in profile: face towards the front, hair over the back and top.
     const float headY = 29.0f + static_cast<float>(bob);
     const Mask head = unite(ellipse(fx(32.0f), headY, 11.0f, 10.5f), ellipse(fx(23.5f), headY + 3.0f, 2.5f, 2.0f));
-    part(image, head, look::skin, 6.0f);
+    skinPart(image, head);
     Mask hair = subtract(ellipse(fx(33.5f), headY - 1.0f, 11.0f, 10.5f), ellipse(fx(26.0f), headY + 4.0f, 9.0f, 8.0f));
     hair = unite(hair, polygonMask(FRAME, FRAME, {{fx(22.0f), headY - 3.0f}, {fx(29.0f), headY - 7.0f}, {fx(27.5f), headY}}));
     hair = unite(hair, polygonMask(FRAME, FRAME, {{fx(39.0f), headY + 4.0f}, {fx(44.5f), headY + 6.0f}, {fx(42.0f), headY}}));

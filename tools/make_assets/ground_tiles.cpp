@@ -19,16 +19,23 @@ void setWrapped(Image& tile, int x, int y, Rgb colour)
     tile.set(wrapTile(x), wrapTile(y), colour);
 }
 
-void paintFlower(Image& tile, int x, int y, Rgb petal)
+// A flower seen from above: five round petals about a golden eye, lit on the
+// top-left, edged in dark green so it stands out of the grass.
+void paintFlower(Image& tile, float x, float y, Rgb petal, float size)
 {
-    const Rgb shade = mix(petal, palette::grass[0], 0.45f);
-    tile.set(x, y + 2, palette::grass[0]);
-    tile.set(x + 1, y + 2, palette::grass[0]);
-    tile.set(x, y - 1, petal);
-    tile.set(x - 1, y, petal);
-    tile.set(x + 1, y, shade);
-    tile.set(x, y + 1, shade);
-    tile.set(x, y, palette::flowerEye);
+    const Rgb lit = mix(petal, Rgb{255, 255, 240}, 0.5f);
+    const Rgb shade = mix(petal, palette::grass[0], 0.35f);
+    Mask flower(TILE, TILE);
+    for (int k = 0; k < 5; ++k) {
+        const float angle = -1.5708f + static_cast<float>(k) * 1.2566f;
+        flower = unite(flower, ellipseMask(TILE, TILE, x + std::cos(angle) * size, y + std::sin(angle) * size, size * 0.75f, size * 0.75f));
+    }
+    fill(tile, ringAround(flower), palette::grass[0]);
+    forEachPixel(flower, [&](int px, int py) {
+        const float toward = (px + 0.5f - x) + (py + 0.5f - y);
+        tile.set(px, py, toward < -1.5f ? lit : (toward > 1.5f ? shade : petal));
+    });
+    fill(tile, ellipseMask(TILE, TILE, x, y, size * 0.5f, size * 0.5f), palette::flowerEye);
 }
 
 // Stones of irregular shape: the nearest of some jittered points on the wrapping tile.
@@ -102,19 +109,16 @@ Image roadTile()
 Image flowerTile()
 {
     Image tile = grassTile();
-    constexpr Rgb petals[] = {palette::petalWhite, palette::petalYellow, palette::petalPink, palette::petalWhite,
-                              palette::petalBlue};
-    int k = 0;
+    constexpr Rgb petals[] = {palette::petalWhite, palette::petalYellow, palette::petalPink, palette::petalBlue};
+    // A jittered grid keeps the flowers apart and away from the tile's edges.
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             const auto ui = static_cast<std::uint32_t>(i);
             const auto uj = static_cast<std::uint32_t>(j);
-            const int x = 9 + i * 21 + static_cast<int>((hashUnit(ui, uj, 670) - 0.5f) * 10.0f);
-            const int y = 8 + j * 21 + static_cast<int>((hashUnit(ui, uj, 671) - 0.5f) * 10.0f);
-            paintFlower(tile, x, y, petals[(k++) % 5]);
-            if (hashUnit(ui, uj, 672) < 0.6f) {
-                paintFlower(tile, x + 5, y + 3, petals[(k + 2) % 5]);
-            }
+            const float x = 11.0f + static_cast<float>(i) * 21.0f + (hashUnit(ui, uj, 670) - 0.5f) * 7.0f;
+            const float y = 11.0f + static_cast<float>(j) * 21.0f + (hashUnit(ui, uj, 671) - 0.5f) * 7.0f;
+            const int colour = static_cast<int>(hashUnit(ui, uj, 672) * 4.0f);
+            paintFlower(tile, x, y, petals[colour], hashUnit(ui, uj, 673) < 0.5f ? 2.6f : 2.0f);
         }
     }
     return tile;
@@ -130,7 +134,7 @@ Image grassTile()
             // Fine variation only: broad patches would show the tile repeating.
             const float n = tileNoise(static_cast<float>(x), static_cast<float>(y), TILE, 8, 2, 10);
             const float grain = hashUnit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 11) - 0.5f;
-            tile.set(x, y, rampColour(palette::grass, 1.45f + n * 1.2f + grain * 0.5f, x, y));
+            tile.set(x, y, rampColour(palette::grass, 1.55f + n * 1.0f + grain * 0.35f, x, y));
         }
     }
     // Tufts of blades, each with a shadow at its root; they wrap over the edges.
@@ -147,7 +151,7 @@ Image grassTile()
                 const int px = bx + (l == length - 1 ? lean : 0);
                 setWrapped(tile, px, y - l, l == length - 1 ? palette::grass[4] : palette::grass[3]);
             }
-            setWrapped(tile, bx, y + 1, palette::grass[0]);
+            setWrapped(tile, bx, y + 1, palette::grass[1]);
         }
     }
     return tile;
