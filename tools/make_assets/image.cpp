@@ -48,17 +48,6 @@ void blit(Image& dst, const Image& src, int x, int y)
     }
 }
 
-void blitCovered(Image& dst, const Image& src, int x, int y)
-{
-    for (int sy = 0; sy < src.height; ++sy) {
-        for (int sx = 0; sx < src.width; ++sx) {
-            if (src.isCovered(sx, sy)) {
-                dst.set(x + sx, y + sy, src.at(sx, sy));
-            }
-        }
-    }
-}
-
 Image crop(const Image& src, int x, int y, int w, int h)
 {
     Image piece(w, h);
@@ -170,17 +159,6 @@ Mask intersect(const Mask& a, const Mask& b)
         m.bits[i] = (a.bits[i] && b.bits[i]) ? 1 : 0;
     }
     return m;
-}
-
-Mask shifted(const Mask& m, int dx, int dy)
-{
-    Mask out(m.width, m.height);
-    for (int y = 0; y < m.height; ++y) {
-        for (int x = 0; x < m.width; ++x) {
-            out.set(x, y, m(x - dx, y - dy));
-        }
-    }
-    return out;
 }
 
 Mask ringAround(const Mask& m)

@@ -60,8 +60,6 @@ Rgb scaled(Rgb colour, float factor);
 
 // Copies every pixel of src onto dst with src's top-left at (x, y).
 void blit(Image& dst, const Image& src, int x, int y);
-// Copies only src's covered pixels.
-void blitCovered(Image& dst, const Image& src, int x, int y);
 Image crop(const Image& src, int x, int y, int w, int h);
 Image mirroredLeftRight(const Image& src);
 // A picture filled by repeating a tile, so its pixel (x, y) is tile (x mod w, y mod h).
@@ -74,7 +72,6 @@ Mask polygonMask(int w, int h, const std::vector<Point>& corners);
 Mask unite(const Mask& a, const Mask& b);
 Mask subtract(const Mask& a, const Mask& b);
 Mask intersect(const Mask& a, const Mask& b);
-Mask shifted(const Mask& m, int dx, int dy);
 // The pixels outside the mask that touch it, sideways or diagonally.
 Mask ringAround(const Mask& m);
 // Distance in pixels from each pixel inside the mask to the nearest pixel outside it.

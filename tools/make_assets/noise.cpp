@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace {
+
 std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c)
 {
     std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
@@ -12,13 +14,6 @@ std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c)
     h ^= h >> 15;
     return h;
 }
-
-float hashUnit(std::uint32_t a, std::uint32_t b, std::uint32_t c)
-{
-    return static_cast<float>(hash3(a, b, c) >> 8) / 16777216.0f;
-}
-
-namespace {
 
 float smooth(float t)
 {
@@ -31,8 +26,8 @@ int wrap(int value, int period)
     return r < 0 ? r + period : r;
 }
 
-}  // namespace
-
+// Smooth value noise in [0, 1) that repeats every `period` lattice cells in x
+// and y, sampled at (x, y) in lattice cells.
 float periodicNoise(float x, float y, int period, std::uint32_t seed)
 {
     const float fx = std::floor(x);
@@ -47,6 +42,13 @@ float periodicNoise(float x, float y, int period, std::uint32_t seed)
     const float top = corner(x0, y0) + (corner(x0 + 1, y0) - corner(x0, y0)) * tx;
     const float bottom = corner(x0, y0 + 1) + (corner(x0 + 1, y0 + 1) - corner(x0, y0 + 1)) * tx;
     return top + (bottom - top) * ty;
+}
+
+}  // namespace
+
+float hashUnit(std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    return static_cast<float>(hash3(a, b, c) >> 8) / 16777216.0f;
 }
 
 float tileNoise(float x, float y, int tileSize, int cells, int octaves, std::uint32_t seed)

@@ -5,13 +5,8 @@
 // Deterministic pseudo-random numbers: the same seed gives the same pictures
 // and sound on every machine.
 
-std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 // A value in [0, 1) that depends only on the three numbers.
 float hashUnit(std::uint32_t a, std::uint32_t b, std::uint32_t c);
-
-// Smooth value noise in [0, 1) that repeats every `period` lattice cells in x and y,
-// sampled at (x, y) in lattice cells.
-float periodicNoise(float x, float y, int period, std::uint32_t seed);
 
 // Noise over a picture of size tileSize that wraps at its edges: octaves of
 // periodicNoise, the coarsest with `cells` lattice cells across the tile. In [0, 1).

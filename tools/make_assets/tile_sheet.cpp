@@ -45,6 +45,7 @@ Image buildMapSheet()
     paintHouseTiles(tiles);
     paintPlantTiles(tiles);
     paintPondTiles(tiles);
+    // The gate comes last: it is painted over the tiles around it.
     paintGateTiles(tiles);
 
     for (std::int32_t id : worldMap) {

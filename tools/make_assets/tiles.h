@@ -22,7 +22,7 @@ Image flagstoneTile();
 // Each painter adds the tiles of one kind of thing.
 void paintGroundTiles(TileSet& tiles);  // grass, flowers, road, town floor
 void paintWallTiles(TileSet& tiles);    // the castle wall around the world and its towers
-void paintGateTiles(TileSet& tiles);    // the gatehouse and the passage through it
+void paintGateTiles(TileSet& tiles);    // the gatehouse and its passage; needs the tiles around it
 void paintHouseTiles(TileSet& tiles);   // stone houses and town houses
 void paintPlantTiles(TileSet& tiles);   // trees, tall trees, groves
 void paintPondTiles(TileSet& tiles);    // the pond in the south-east corner
