@@ -26,6 +26,7 @@ constexpr int KIT_PLAY_BACKGROUND = 1;
 // KitInputLineState results.
 constexpr int KIT_LINE_EDITING = 0;
 constexpr int KIT_LINE_FINISHED = 1;
+constexpr int KIT_LINE_CANCELLED = 2;  // Esc, in a line made with escCancels nonzero
 
 // MessageBoxA style: information icon and one OK button.
 constexpr unsigned MB_ICONINFORMATION = 0x40;
@@ -43,7 +44,9 @@ int ChangeWindowMode(int windowed);
 int KitSetKeepRunning(int keepRunning);
 
 // Opens the 640 by 480 window with drawing, sound, keyboard, mouse and text
-// input; the front screen is the drawing target. 0, or -1 on failure.
+// input; the front screen is the drawing target. 0, or -1 on failure (no
+// display, or no font that shows Japanese). Without an audio output the kit
+// still starts, and sounds load and play silently.
 int KitStartUp();
 
 // Pixels of this colour are left out of images loaded afterwards and drawn

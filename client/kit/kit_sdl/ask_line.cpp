@@ -1,0 +1,136 @@
+#include <SDL.h>
+
+#include <cstring>
+
+#include "client/kit/kit.h"
+#include "client/kit/kit_sdl/events.h"
+#include "client/kit/kit_sdl/frame_pacer.h"
+#include "client/kit/kit_sdl/input_lines.h"
+#include "client/kit/kit_sdl/kit_state.h"
+#include "client/kit/kit_sdl/line_editor.h"
+#include "client/kit/kit_sdl/text.h"
+
+using namespace kit_sdl;
+
+namespace {
+
+enum class AskResult { Editing, Entered, Cancelled };
+
+// The part of the drawing area under the entry, kept to be put back at every redraw.
+class SavedArea {
+public:
+    explicit SavedArea(const SDL_Rect& area) : area_(area)
+    {
+        if (area_.w <= 0 || area_.h <= 0) {
+            return;
+        }
+        copy_ = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area_.w,
+                                  area_.h);
+        if (copy_ != nullptr) {
+            SDL_SetRenderTarget(state.renderer, copy_);
+            SDL_RenderCopy(state.renderer, state.canvas, &area_, nullptr);
+            SDL_SetRenderTarget(state.renderer, state.canvas);
+        }
+    }
+    ~SavedArea()
+    {
+        if (copy_ != nullptr) {
+            SDL_DestroyTexture(copy_);
+        }
+    }
+    SavedArea(const SavedArea&) = delete;
+    SavedArea& operator=(const SavedArea&) = delete;
+
+    void restore() const
+    {
+        if (copy_ != nullptr) {
+            SDL_RenderCopy(state.renderer, copy_, nullptr, &area_);
+        }
+    }
+
+private:
+    SDL_Rect area_;
+    SDL_Texture* copy_ = nullptr;
+};
+
+SDL_Rect AreaUnder(int x, int y)
+{
+    const int left = x < 0 ? 0 : x;
+    const int top = y < 0 ? 0 : y;
+    const int bottom = y + LineHeight() < SCREEN_HEIGHT ? y + LineHeight() : SCREEN_HEIGHT;
+    return SDL_Rect{left, top, SCREEN_WIDTH - left, bottom - top};
+}
+
+AskResult HandleAskEvent(const SDL_Event& event, LineEditor& editor, bool escCancels)
+{
+    if (event.type == SDL_TEXTINPUT) {
+        editor.insertUtf8(event.text.text);
+        return AskResult::Editing;
+    }
+    if (event.type != SDL_KEYDOWN) {
+        return AskResult::Editing;
+    }
+    switch (event.key.keysym.sym) {
+    case SDLK_BACKSPACE:
+        editor.backspace();
+        break;
+    case SDLK_DELETE:
+        editor.deleteForward();
+        break;
+    case SDLK_LEFT:
+        editor.left();
+        break;
+    case SDLK_RIGHT:
+        editor.right();
+        break;
+    case SDLK_HOME:
+        editor.home();
+        break;
+    case SDLK_END:
+        editor.end();
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return AskResult::Entered;
+    case SDLK_ESCAPE:
+        return escCancels ? AskResult::Cancelled : AskResult::Editing;
+    default:
+        break;
+    }
+    return AskResult::Editing;
+}
+
+}  // namespace
+
+int KitAskLine(int x, int y, int maxLength, char* out, int escCancels)
+{
+    if (!state.started || state.windowClosed || out == nullptr || maxLength <= 0) {
+        return -1;
+    }
+    LineEditor editor(LineRules{static_cast<std::size_t>(maxLength), true, false});
+    const SavedArea saved(AreaUnder(x, y));
+    UpdateTextInput(true);
+    AskResult result = AskResult::Editing;
+    while (result == AskResult::Editing && !state.windowClosed) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            HandleCommonEvent(event);
+            if (result == AskResult::Editing) {
+                result = HandleAskEvent(event, editor, escCancels != 0);
+            }
+            ReleaseEvent(event);
+        }
+        saved.restore();
+        PlaceCandidateWindow(DrawLineEditor(x, y, editor, true, std::string()));
+        ShowCanvas();
+        framePacer.waitForNextFrame();
+    }
+    saved.restore();
+    AfterDraw();
+    UpdateTextInput(InputLineActive());
+    if (result != AskResult::Entered || state.windowClosed) {
+        return -1;
+    }
+    std::memcpy(out, editor.text().c_str(), editor.text().size() + 1);
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "client/kit/kit_sdl/frame_pacer.h"
+
+#include <SDL.h>
+#include <sched.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace kit_sdl {
+
+FramePacer framePacer;
+
+namespace {
+
+constexpr std::uint64_t FRAMES_PER_SECOND = 60;
+// Behind by more than this many frames, the deadline starts afresh instead
+// of letting the loop run fast to catch up.
+constexpr std::uint64_t MAX_FRAMES_BEHIND = 3;
+// The sleep stops this many nanoseconds before the deadline; the rest is
+// waited out on the counter.
+constexpr std::uint64_t SPIN_MARGIN_NS = 500000;
+
+std::uint64_t FramePeriod()
+{
+    return SDL_GetPerformanceFrequency() / FRAMES_PER_SECOND;
+}
+
+void SleepUntil(std::uint64_t deadline)
+{
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= deadline) {
+        return;
+    }
+    const std::uint64_t remainingNs = (deadline - now) * 1000000000 / frequency;
+    if (remainingNs > SPIN_MARGIN_NS) {
+        const std::uint64_t sleepNs = remainingNs - SPIN_MARGIN_NS;
+        timespec pause{static_cast<time_t>(sleepNs / 1000000000), static_cast<long>(sleepNs % 1000000000)};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+    }
+    while (SDL_GetPerformanceCounter() < deadline) {
+        sched_yield();
+    }
+}
+
+}  // namespace
+
+void FramePacer::waitForNextFrame()
+{
+    const std::uint64_t period = FramePeriod();
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (!anchored_ || now > next_ + MAX_FRAMES_BEHIND * period) {
+        anchored_ = true;
+        next_ = now + period;
+        return;
+    }
+    // With vsync the present itself has waited; only a display faster than
+    // 60 Hz returns well before the deadline and needs the timed wait.
+    const bool early = vsync_ ? now + period / 4 < next_ : now < next_;
+    if (early) {
+        SleepUntil(next_);
+    }
+    next_ += period;
+}
+
+}  // namespace kit_sdl

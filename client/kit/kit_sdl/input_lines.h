@@ -1,0 +1,28 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "client/kit/kit_sdl/line_editor.h"
+
+namespace kit_sdl {
+
+// Feeds typed text, editing keys and the input method's composition to the
+// active entry line.
+void HandleInputLineEvent(const SDL_Event& event);
+
+// Draws the editor's text at (x, y): the caret when showCaret is set, and the
+// composition (UTF-8) at the caret, underlined. Gives the caret's box.
+SDL_Rect DrawLineEditor(int x, int y, const LineEditor& editor, bool showCaret, const std::string& composition);
+
+// Places the input method's candidate window at the caret's box (drawing-area pixels).
+void PlaceCandidateWindow(const SDL_Rect& caret);
+
+// Turns the platform's text input on while some entry takes text, off otherwise.
+void UpdateTextInput(bool wanted);
+
+// Whether an entry line is active now.
+bool InputLineActive();
+
+}  // namespace kit_sdl

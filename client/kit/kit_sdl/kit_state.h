@@ -1,0 +1,43 @@
+#pragma once
+
+// State shared by the parts of the SDL2 kit, and the few helpers that every
+// drawing operation needs. Everything runs on the client's one thread.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+namespace kit_sdl {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+
+struct Settings {
+    bool windowed = true;
+    bool keepRunning = true;
+    bool allowSecondInstance = false;
+};
+
+struct State {
+    bool started = false;
+    bool windowClosed = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    // The drawing area; it is copied to the window whenever the picture is shown.
+    SDL_Texture* canvas = nullptr;
+    // While the front screen is the target, every draw is shown at once.
+    bool frontScreen = true;
+    TTF_Font* font = nullptr;
+};
+
+extern Settings settings;
+extern State state;
+
+// Copies the drawing area to the window and presents it.
+void ShowCanvas();
+
+// Called after each draw call: on the front screen the result shows at once.
+void AfterDraw();
+
+SDL_Color ColourFromPacked(unsigned colour);
+
+}  // namespace kit_sdl

@@ -1,0 +1,23 @@
+#pragma once
+
+// A private X server for one test or benchmark process: Xvfb on a display
+// number that it picks itself, with DISPLAY set to it while it runs.
+
+#include <sys/types.h>
+
+#include <string>
+
+class XvfbDisplay {
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool running() const { return pid_ > 0 && !name_.empty(); }
+    const std::string& name() const { return name_; }  // such as ":3"
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
