@@ -225,11 +225,12 @@ TEST_F(KitDrawing, TextIsRasterisedOncePerTextAndColour)
     EXPECT_GT(LitPixels(0, 100, 30, 16), 10);
 }
 
-TEST_F(KitDrawing, FrontScreenShowsEachDrawAndBackScreenWaitsForThePresent)
+TEST_F(KitDrawing, FrontScreenShowsWithoutPresentAndBackScreenWaitsForThePresent)
 {
     ASSERT_EQ(KitSelectTarget(KIT_SCREEN_FRONT), 0);
     KitDrawRect(0, 0, 50, 50, 0x3366FF, 1);
-    EXPECT_TRUE(WindowShows(25, 25, 0x3366FF)) << "front screen: at once";
+    KitPumpMessages();
+    EXPECT_TRUE(WindowShows(25, 25, 0x3366FF)) << "front screen: shown by the next pump";
 
     ASSERT_EQ(KitSelectTarget(KIT_SCREEN_BACK), 0);
     KitDrawRect(0, 0, 50, 50, 0xFFCC00, 1);

@@ -126,7 +126,7 @@ int KitAskLine(int x, int y, int maxLength, char* out, int escCancels)
         framePacer.waitForNextFrame();
     }
     saved.restore();
-    AfterDraw();
+    ShowCanvas();
     UpdateTextInput(InputLineActive());
     if (result != AskResult::Entered || state.windowClosed) {
         return -1;

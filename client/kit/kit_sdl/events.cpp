@@ -46,6 +46,7 @@ int KitPumpMessages()
     if (!state.started) {
         return -1;
     }
+    ShowFrontScreen();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         HandleCommonEvent(event);

@@ -7,6 +7,7 @@ State state;
 
 void ShowCanvas()
 {
+    state.frontDrawn = false;
     SDL_SetRenderTarget(state.renderer, nullptr);
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
     SDL_RenderClear(state.renderer);
@@ -18,6 +19,13 @@ void ShowCanvas()
 void AfterDraw()
 {
     if (state.frontScreen) {
+        state.frontDrawn = true;
+    }
+}
+
+void ShowFrontScreen()
+{
+    if (state.frontScreen && state.frontDrawn) {
         ShowCanvas();
     }
 }

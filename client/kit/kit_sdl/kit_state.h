@@ -24,8 +24,12 @@ struct State {
     SDL_Renderer* renderer = nullptr;
     // The drawing area; it is copied to the window whenever the picture is shown.
     SDL_Texture* canvas = nullptr;
-    // While the front screen is the target, every draw is shown at once.
+    // While the front screen is the target, what is drawn is shown before
+    // the client next waits for the user: at the message pump, a modal entry
+    // or a message box. Showing it after every single draw would cost a
+    // present per text row.
     bool frontScreen = true;
+    bool frontDrawn = false;
     TTF_Font* font = nullptr;
 };
 
@@ -35,8 +39,11 @@ extern State state;
 // Copies the drawing area to the window and presents it.
 void ShowCanvas();
 
-// Called after each draw call: on the front screen the result shows at once.
+// Called after each draw call: on the front screen the result is to be shown.
 void AfterDraw();
+
+// Shows what was drawn on the front screen since it was last shown.
+void ShowFrontScreen();
 
 SDL_Color ColourFromPacked(unsigned colour);
 
