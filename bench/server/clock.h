@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/socket.h>
+#include <time.h>
+
+#include <cstdint>
+
+constexpr std::int64_t NS_PER_MS = 1'000'000;
+constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
+
+// Nanoseconds on the monotonic clock: timers and measured windows.
+inline std::int64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+}
+
+// Nanoseconds on the real-time clock, the one the kernel stamps received
+// packets with: every send and receipt is stamped with it.
+inline std::int64_t wallNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+}
+
+// Room for the receive timestamp of one message.
+constexpr std::size_t STAMP_CONTROL_SIZE = CMSG_SPACE(sizeof(timespec));
+
+// When the kernel received the data a recvmsg returned (SO_TIMESTAMPNS), or
+// fallback when the message carries no stamp.
+inline std::int64_t arrivalNs(const msghdr& message, std::int64_t fallback)
+{
+    for (const cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr;
+         part = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(part))) {
+        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp;
+            __builtin_memcpy(&stamp, CMSG_DATA(part), sizeof stamp);
+            return static_cast<std::int64_t>(stamp.tv_sec) * NS_PER_SECOND + stamp.tv_nsec;
+        }
+    }
+    return fallback;
+}
