@@ -1,5 +1,6 @@
 #include "server/cserver.h"
 
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -71,6 +72,10 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     }
     unsigned long nonBlocking = 1;
     ioctlsocket(accepted, FIONBIO, &nonBlocking);
+    // A cycle's records leave in one write; holding them back until the
+    // peer acknowledges the previous write would only delay them.
+    const int noDelay = 1;
+    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connections[accepted] = Connection{};
     socket = accepted;
     return true;
