@@ -1,7 +1,9 @@
 #include "server/cserver.h"
 
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +19,23 @@ constexpr std::size_t READ_CHUNK = 8 * RECORD_SIZE;
 // The most datagrams one sendmmsg call may carry.
 constexpr std::size_t DATAGRAM_BATCH = 1024;
 
-constexpr short INPUT_EVENTS = POLLIN | POLLHUP | POLLERR;
+// The most readiness events one wait takes in.
+constexpr int EVENT_BATCH = 256;
+
+constexpr std::uint32_t INPUT_EVENTS = EPOLLIN | EPOLLHUP | EPOLLERR;
+constexpr std::uint32_t OUTPUT_EVENTS = EPOLLOUT | EPOLLERR;
+
+void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
+{
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = socket;
+    epoll_ctl(readiness, operation, socket, &event);
+}
 
 }  // namespace
 
-CServer::CServer() : tcpSock(INVALID_SOCKET)
+CServer::CServer() : tcpSock(INVALID_SOCKET), readiness(epoll_create1(EPOLL_CLOEXEC))
 {
     WSADATA data;
     WSAStartup(2, &data);
@@ -29,6 +43,7 @@ CServer::CServer() : tcpSock(INVALID_SOCKET)
 
 CServer::~CServer()
 {
+    close(readiness);
     WSACleanup();
 }
 
@@ -56,6 +71,7 @@ SOCKET CServer::Init(std::uint16_t port)
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
     ioctlsocket(udpSock, FIONBIO, &nonBlocking);
+    watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
     return udpSock;
 }
 
@@ -77,6 +93,7 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     const int noDelay = 1;
     setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connections[accepted] = Connection{};
+    watch(readiness, EPOLL_CTL_ADD, accepted, EPOLLIN);
     socket = accepted;
     return true;
 }
@@ -131,6 +148,7 @@ bool CServer::Send(SOCKET socket, const void* buffer, int length)
     if (connection.unsent.size() > UNSENT_LIMIT) {
         connection.failed = true;
         connection.unsent = {};
+        WatchOutput(connection, socket, false);
         return false;
     }
     return true;
@@ -145,6 +163,7 @@ bool CServer::SendTo(SOCKET socket, const void* buffer, int length, sockaddr_in 
 
 void CServer::Close(SOCKET socket)
 {
+    // Closing the socket takes it out of the epoll set.
     closesocket(socket);
     connections.erase(socket);
 }
@@ -173,10 +192,19 @@ void CServer::SendUnsent(Connection& connection, SOCKET socket)
             connection.failed = true;
             connection.unsent = {};
         }
-        return;
+    } else {
+        connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
+        connection.writable = connection.unsent.empty();
     }
-    connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
-    connection.writable = connection.unsent.empty();
+    WatchOutput(connection, socket, !connection.failed && !connection.writable);
+}
+
+void CServer::WatchOutput(Connection& connection, SOCKET socket, bool watchOutput)
+{
+    if (connection.watchingOutput != watchOutput) {
+        connection.watchingOutput = watchOutput;
+        watch(readiness, EPOLL_CTL_MOD, socket, watchOutput ? EPOLLIN | EPOLLOUT : EPOLLIN);
+    }
 }
 
 void CServer::SendDatagrams()
@@ -207,28 +235,34 @@ void CServer::SendDatagrams()
 
 bool CServer::Poll(int timeoutMs)
 {
-    pollSet.clear();
-    pollSet.push_back({tcpSock, POLLIN, 0});
-    for (const auto& [socket, connection] : connections) {
-        short events = 0;
-        if (!connection.failed) {
-            events = connection.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
-        }
-        pollSet.push_back({socket, events, 0});
-    }
-    if (poll(pollSet.data(), pollSet.size(), timeoutMs) < 0) {
+    epoll_event events[EVENT_BATCH];
+    const int ready = epoll_wait(readiness, events, EVENT_BATCH, timeoutMs);
+    if (ready < 0) {
         return false;
     }
     readinessFresh = true;
 
-    listenerReady = (pollSet[0].revents & INPUT_EVENTS) != 0;
-    bool anyReadable = listenerReady;
-    std::size_t index = 1;
-    for (auto& [socket, connection] : connections) {
-        const short revents = pollSet[index++].revents;
-        connection.readable = (revents & INPUT_EVENTS) != 0;
-        anyReadable = anyReadable || connection.readable;
-        if ((revents & (POLLOUT | POLLERR)) != 0) {
+    // The set is level-triggered: a socket that still has input is reported
+    // again by the next wait, so a flag set here is never lost.
+    bool anyReadable = false;
+    for (int i = 0; i < ready; ++i) {
+        const SOCKET socket = events[i].data.fd;
+        const std::uint32_t happened = events[i].events;
+        if (socket == tcpSock) {
+            listenerReady = true;
+            anyReadable = true;
+            continue;
+        }
+        const auto found = connections.find(socket);
+        if (found == connections.end()) {
+            continue;
+        }
+        Connection& connection = found->second;
+        if ((happened & INPUT_EVENTS) != 0) {
+            connection.readable = true;
+            anyReadable = true;
+        }
+        if ((happened & OUTPUT_EVENTS) != 0 && connection.watchingOutput) {
             connection.writable = true;
             SendUnsent(connection, socket);
         }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <poll.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,7 +11,9 @@
 // accepted connection. Records are collected whole on the way in; on the way
 // out each connection keeps its unsent bytes, and the cycle's datagrams wait
 // for Flush, so a connection never carries a partial record and each move's
-// datagram leaves before its TCP copy.
+// datagram leaves before its TCP copy. One epoll set watches the listening
+// socket and every connection, so a wait or a readiness check costs the same
+// however many players are idle.
 class CServer {
 public:
     CServer();
@@ -47,7 +47,7 @@ public:
 
     // Waits up to timeoutMs for a socket to become readable, sending unsent
     // bytes to connections that become writable meanwhile. True when a socket
-    // is readable.
+    // has become readable.
     bool Poll(int timeoutMs);
 
     // Brings readiness up to date at the start of a cycle, unless a Poll has
@@ -73,6 +73,7 @@ private:
         std::vector<std::uint8_t> unsent;    // bytes queued but not yet taken by the socket
         bool readable = true;                // a read may find data
         bool writable = true;                // the last send did not find the socket full
+        bool watchingOutput = false;         // the epoll set waits for room to send
         bool failed = false;
     };
 
@@ -84,10 +85,11 @@ private:
 
     void SendUnsent(Connection& connection, SOCKET socket);
     void SendDatagrams();
+    void WatchOutput(Connection& connection, SOCKET socket, bool watchOutput);
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
-    std::vector<pollfd> pollSet;
+    int readiness;  // the epoll set
     bool listenerReady = true;
     bool readinessFresh = false;
 };
