@@ -44,6 +44,11 @@ bool CClient::Connect(const char* address, int port)
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
     bind(udpSock, reinterpret_cast<const sockaddr*>(&local), sizeof local);
 
+    // A chat record sent in the frame of a step must not wait for the
+    // server's acknowledgement of the step.
+    const int noDelay = 1;
+    setsockopt(tcpSock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
     ioctlsocket(udpSock, FIONBIO, &nonBlocking);

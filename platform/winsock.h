@@ -2,12 +2,13 @@
 
 // The slice of Windows Sockets that both programs use, over POSIX sockets.
 // The BSD calls (socket, bind, listen, accept, connect, recv, send, sendto,
-// inet_addr, inet_ntoa, htons, htonl) come straight from the POSIX headers;
+// setsockopt, inet_addr, inet_ntoa, htons, htonl) come straight from the POSIX headers;
 // this layer adds the Windows-only names with the same contracts, so that a
 // Windows build could include the real Winsock header in its place.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
