@@ -10,3 +10,14 @@ scripts/build.sh build
 
 scripts/build.sh build-sanitize -DWAYS_SANITIZE=ON
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 900)
+
+# The server's receive path under libFuzzer with the sanitizers (clang):
+# replay the kept inputs, then fuzz for a minute. New inputs go to
+# build-fuzz/corpus; tests/fuzz/corpus/ is only read.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWAYS_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
+cmake --build build-fuzz --target server_fuzz
+mkdir -p build-fuzz/corpus
+build-fuzz/tests/fuzz/server_fuzz tests/fuzz/corpus/*
+build-fuzz/tests/fuzz/server_fuzz -max_total_time=60 -max_len=4096 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus tests/fuzz/corpus
