@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,26 +233,14 @@ Result soak(const Options& options)
 {
     return withWalkers(options, std::to_string(options.players) + " walkers soak",
                        [&](LoadRun& run, ServerProcess& server, Result& result) {
-                           long firstMinute = 0;
-                           long lowest = 0;
-                           long highest = 0;
-                           const int samples = static_cast<int>(options.soakSeconds / 10.0);
-                           for (int sample = 1; sample <= samples; ++sample) {
-                               run.run(10.0, true);
-                               const long resident = server.residentKb();
-                               if (sample * 10 == 60 || (samples < 6 && sample == 1)) {
-                                   firstMinute = resident;
-                                   lowest = highest = resident;
-                               } else if (firstMinute != 0) {
-                                   lowest = std::min(lowest, resident);
-                                   highest = std::max(highest, resident);
-                               }
+                           // Resident memory once a minute: it must stay flat.
+                           result.note = "RSS KiB each minute:";
+                           const int minutes = std::max(1, static_cast<int>(options.soakSeconds / 60.0));
+                           for (int minute = 1; minute <= minutes; ++minute) {
+                               run.run(60.0, true);
+                               result.note.append(" ").append(std::to_string(server.residentKb()));
                            }
-                           char note[200];
-                           std::snprintf(note, sizeof note,
-                                         "RSS after 1 min %ld KiB, then %ld..%ld KiB, at end %ld KiB; ", firstMinute,
-                                         lowest, highest, server.residentKb());
-                           result.note = note;
+                           result.note += "; ";
                        });
 }
 
