@@ -1,7 +1,6 @@
 #include "client/kit/kit_sdl/frame_pacer.h"
 
 #include <SDL.h>
-#include <sched.h>
 #include <time.h>
 
 #include <cerrno>
@@ -16,31 +15,24 @@ constexpr std::uint64_t FRAMES_PER_SECOND = 60;
 // Behind by more than this many frames, the deadline starts afresh instead
 // of letting the loop run fast to catch up.
 constexpr std::uint64_t MAX_FRAMES_BEHIND = 3;
-// The sleep stops this many nanoseconds before the deadline; the rest is
-// waited out on the counter.
-constexpr std::uint64_t SPIN_MARGIN_NS = 500000;
 
 std::uint64_t FramePeriod()
 {
     return SDL_GetPerformanceFrequency() / FRAMES_PER_SECOND;
 }
 
+// Sleeps the whole way: waking a few tens of microseconds late costs nothing,
+// since the next deadline is counted from this one, whereas spinning out the
+// last part of the wait cost more than half a millisecond of processor a frame.
 void SleepUntil(std::uint64_t deadline)
 {
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t now = SDL_GetPerformanceCounter();
     if (now >= deadline) {
         return;
     }
-    const std::uint64_t remainingNs = (deadline - now) * 1000000000 / frequency;
-    if (remainingNs > SPIN_MARGIN_NS) {
-        const std::uint64_t sleepNs = remainingNs - SPIN_MARGIN_NS;
-        timespec pause{static_cast<time_t>(sleepNs / 1000000000), static_cast<long>(sleepNs % 1000000000)};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
-    }
-    while (SDL_GetPerformanceCounter() < deadline) {
-        sched_yield();
+    const std::uint64_t remainingNs = (deadline - now) * 1000000000 / SDL_GetPerformanceFrequency();
+    timespec pause{static_cast<time_t>(remainingNs / 1000000000), static_cast<long>(remainingNs % 1000000000)};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
 
