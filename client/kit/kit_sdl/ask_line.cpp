@@ -24,8 +24,7 @@ public:
         if (area_.w <= 0 || area_.h <= 0) {
             return;
         }
-        copy_ = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area_.w,
-                                  area_.h);
+        copy_ = SDL_CreateTexture(state.renderer, state.opaqueFormat, SDL_TEXTUREACCESS_TARGET, area_.w, area_.h);
         if (copy_ != nullptr) {
             SDL_SetRenderTarget(state.renderer, copy_);
             SDL_RenderCopy(state.renderer, state.canvas, &area_, nullptr);

@@ -19,10 +19,12 @@ struct Rgb {
     std::uint8_t blue;
 };
 
-// One loaded sheet: as drawn opaque, and with the colour-key pixels left out.
+// One loaded sheet, in the window's pixel layout: as drawn opaque, and as
+// drawn transparent, blended by its alpha, which is zero at the colour-key
+// pixels when a colour key was set at load.
 struct Sheet {
     SDL_Texture* opaque = nullptr;
-    SDL_Texture* keyed = nullptr;  // nullptr when no colour key was set at load
+    SDL_Texture* blended = nullptr;
 };
 
 struct Picture {
@@ -34,19 +36,26 @@ std::optional<Rgb> colourKey;
 std::vector<Sheet> sheets;
 std::vector<Picture> pictures;  // handle h is pictures[h - 1]
 
-SDL_Texture* MakeTexture(const RgbaPicture& picture)
+SDL_Texture* MakeTexture(const RgbaPicture& picture, Uint32 format, SDL_BlendMode blendMode)
 {
-    SDL_Texture* texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             picture.width, picture.height);
-    if (texture != nullptr && SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.width * 4) != 0) {
+    const int pitch = picture.width * 4;
+    std::vector<std::uint8_t> pixels(picture.pixels.size());
+    if (SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGBA32, picture.pixels.data(), pitch, format,
+                          pixels.data(), pitch) != 0) {
+        return nullptr;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (texture != nullptr && (SDL_UpdateTexture(texture, nullptr, pixels.data(), pitch) != 0 ||
+                               SDL_SetTextureBlendMode(texture, blendMode) != 0)) {
         SDL_DestroyTexture(texture);
         return nullptr;
     }
     return texture;
 }
 
-// The picture with the alpha of every colour-key pixel set to zero.
-RgbaPicture KeyedCopy(RgbaPicture picture, Rgb key)
+// Sets the alpha of every colour-key pixel to zero.
+void ClearKeyAlpha(RgbaPicture& picture, Rgb key)
 {
     for (std::size_t at = 0; at + 3 < picture.pixels.size(); at += 4) {
         if (picture.pixels[at] == key.red && picture.pixels[at + 1] == key.green &&
@@ -54,7 +63,6 @@ RgbaPicture KeyedCopy(RgbaPicture picture, Rgb key)
             picture.pixels[at + 3] = 0;
         }
     }
-    return picture;
 }
 
 bool ValidLayout(const RgbaPicture& picture, int count, int across, int down, int width, int height)
@@ -73,9 +81,7 @@ void kit_sdl::ReleaseImages()
 {
     for (const Sheet& sheet : sheets) {
         SDL_DestroyTexture(sheet.opaque);
-        if (sheet.keyed != nullptr) {
-            SDL_DestroyTexture(sheet.keyed);
-        }
+        SDL_DestroyTexture(sheet.blended);
     }
     sheets.clear();
     pictures.clear();
@@ -96,22 +102,22 @@ int KitLoadTiles(const char* path, int count, int across, int down, int width, i
     if (!state.started || path == nullptr || handles == nullptr) {
         return -1;
     }
-    const std::optional<RgbaPicture> picture = ReadPng(path);
+    std::optional<RgbaPicture> picture = ReadPng(path);
     if (!picture || !ValidLayout(*picture, count, across, down, width, height)) {
         return -1;
     }
     Sheet sheet;
-    sheet.opaque = MakeTexture(*picture);
+    sheet.opaque = MakeTexture(*picture, state.opaqueFormat, SDL_BLENDMODE_NONE);
     if (sheet.opaque == nullptr) {
         return -1;
     }
     if (colourKey) {
-        sheet.keyed = MakeTexture(KeyedCopy(*picture, *colourKey));
-        if (sheet.keyed == nullptr) {
-            SDL_DestroyTexture(sheet.opaque);
-            return -1;
-        }
-        SDL_SetTextureBlendMode(sheet.keyed, SDL_BLENDMODE_BLEND);
+        ClearKeyAlpha(*picture, *colourKey);
+    }
+    sheet.blended = MakeTexture(*picture, state.blendedFormat, SDL_BLENDMODE_BLEND);
+    if (sheet.blended == nullptr) {
+        SDL_DestroyTexture(sheet.opaque);
+        return -1;
     }
     sheets.push_back(sheet);
     for (int i = 0; i < count; ++i) {
@@ -129,14 +135,7 @@ int KitDrawImage(int x, int y, int handle, int transparent)
     }
     const Picture& picture = pictures[static_cast<std::size_t>(handle) - 1];
     const Sheet& sheet = sheets[picture.sheet];
-    SDL_Texture* texture = sheet.opaque;
-    if (transparent != 0 && sheet.keyed != nullptr) {
-        texture = sheet.keyed;
-    } else {
-        // Opaque draws copy the pixels as they are; without a colour key the
-        // transparent flag still honours the sheet's own alpha.
-        SDL_SetTextureBlendMode(texture, transparent != 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    }
+    SDL_Texture* texture = transparent != 0 ? sheet.blended : sheet.opaque;
     const SDL_Rect target{x, y, picture.source.w, picture.source.h};
     if (SDL_RenderCopy(state.renderer, texture, &picture.source, &target) != 0) {
         return -1;

@@ -24,6 +24,10 @@ struct State {
     SDL_Renderer* renderer = nullptr;
     // The drawing area; it is copied to the window whenever the picture is shown.
     SDL_Texture* canvas = nullptr;
+    // The window's pixel layout without and with alpha: the canvas and the
+    // pictures use them, so that copies need no conversion of every pixel.
+    Uint32 opaqueFormat = SDL_PIXELFORMAT_RGB888;
+    Uint32 blendedFormat = SDL_PIXELFORMAT_ARGB8888;
     // While the front screen is the target, what is drawn is shown before
     // the client next waits for the user: at the message pump, a modal entry
     // or a message box. Showing it after every single draw would cost a

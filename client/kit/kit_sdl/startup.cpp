@@ -91,8 +91,27 @@ bool RendersInSoftware(SDL_Renderer* renderer)
            gpu.find("Software Rasterizer") != std::string::npos;
 }
 
+// SDL's software renderer converts every pixel it copies between layouts
+// that differ, so the kit draws in the window's own.
+void ChoosePixelFormats()
+{
+    const Uint32 window = SDL_GetWindowPixelFormat(state.window);
+    if (window == SDL_PIXELFORMAT_BGR888 || window == SDL_PIXELFORMAT_ABGR8888) {
+        state.opaqueFormat = SDL_PIXELFORMAT_BGR888;
+        state.blendedFormat = SDL_PIXELFORMAT_ABGR8888;
+    } else {
+        state.opaqueFormat = SDL_PIXELFORMAT_RGB888;
+        state.blendedFormat = SDL_PIXELFORMAT_ARGB8888;
+    }
+}
+
 bool CreateRenderer()
 {
+    // The software renderer's window surface goes to the X server through
+    // shared memory; SDL would otherwise show it through an OpenGL texture,
+    // which on a software rasteriser costs more processor time than all the
+    // drawing. Only the software renderer has a window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool driverChosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     bool software = state.renderer == nullptr || RendersInSoftware(state.renderer);
@@ -111,8 +130,9 @@ bool CreateRenderer()
     // imitate one with whole-millisecond waits, and the pacer does better.
     framePacer.setVsync(!software && SDL_RenderSetVSync(state.renderer, 1) == 0);
     SDL_RenderSetLogicalSize(state.renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
-    state.canvas = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     SCREEN_WIDTH, SCREEN_HEIGHT);
+    ChoosePixelFormats();
+    state.canvas = SDL_CreateTexture(state.renderer, state.opaqueFormat, SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH,
+                                     SCREEN_HEIGHT);
     if (state.canvas == nullptr || SDL_SetRenderTarget(state.renderer, state.canvas) != 0) {
         return false;
     }
