@@ -23,7 +23,10 @@ struct Sound {
 
 bool audioOpen = false;
 int channelsInUse = 0;
-std::vector<Sound> sounds;  // handle h is sounds[h - 1]
+// Handle h is sounds[h - 1]. Never destroyed: a loaded sound stays until the
+// process ends, and a vector destroyed at exit would leave its chunks to the
+// leak checker as unreachable.
+std::vector<Sound>& sounds = *new std::vector<Sound>;
 
 bool OpenMixer()
 {
