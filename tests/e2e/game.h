@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/raw_peer.h"
+#include "tests/e2e/screen_text.h"
+#include "tests/e2e/x_server.h"
+
+// A folder of its own under /tmp, removed with what it holds when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Waits until nothing listens on port 9850: another test run may hold it for a while.
+bool waitForFreePort(double seconds);
+
+// The real server, its console (UTF-8) in a file; killed when the object goes.
+class Server {
+public:
+    Server();
+
+    bool started() const { return process_->started(); }
+    ChildProcess& process() { return *process_; }
+    std::string console() const { return readFile(folder_.file("console.txt")); }
+    bool waitForConsole(const std::string& text, double seconds) const;
+
+private:
+    TempFolder folder_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// The real client in an X server of its own, run in a folder holding links to
+// the assets (without the sound when asked), with sound on SDL's dummy driver.
+class GameClient {
+public:
+    explicit GameClient(bool withSound = true);
+    ~GameClient();
+    GameClient(const GameClient&) = delete;
+    GameClient& operator=(const GameClient&) = delete;
+
+    // The X server runs, the program started and its window is shown.
+    bool started() const { return window_ != 0; }
+    XServer& x() { return *x_; }
+    ChildProcess& process() { return *process_; }
+    WindowId window() const { return window_; }
+    std::string errors() const { return readFile(folder_.file("stderr.txt")); }
+
+    std::optional<Image> capture() { return x_->capture(window_); }
+
+    bool type(const std::string& utf8);
+    bool press(const std::string& key);
+    bool hold(const std::string& key);
+    bool release(const std::string& key);
+    bool movePointer(int x, int y);
+
+    // Waits until the address prompt has drawn its text down to the log row
+    // and the entry waits with its caret, then types the address and Enter.
+    bool enterAddress(const std::string& address, int lastPromptRow);
+
+    // Types the text into the empty chat entry line and returns what the
+    // line shows once the text is complete.
+    std::optional<TextMask> typeInEntry(const std::string& utf8);
+
+    // The same, and then empties the line again without sending it: how the
+    // client draws a text that the log should show.
+    std::optional<TextMask> renderInEntry(const std::string& utf8);
+
+    // Waits until the log shows the texts on consecutive rows, the last one
+    // on the lowest row that holds text.
+    bool waitForLogLines(const std::vector<TextMask>& lines, double seconds);
+
+private:
+    // Waits until the chat entry line is empty, its caret at its left end.
+    bool entryEmpty();
+
+    TempFolder folder_;
+    std::unique_ptr<XServer> x_;
+    std::unique_ptr<ChildProcess> process_;
+    WindowId window_ = 0;
+};
+
+// Types 127.0.0.1 into a client waiting at its first prompt and returns the
+// connection id that the observer sees it log in with (0 on failure).
+std::int32_t joinGame(GameClient& client, RawPeer& observer);
+
+// The picture of an SDL information box with the caption "message" and the
+// text, shown by a small program of the tests in an X server of its own:
+// what the client's box with that text must look like.
+std::optional<Image> referenceBox(const std::string& utf8);
+
+// Presses Enter in the box, as a user who reads it and confirms.
+bool dismissBox(XServer& x, WindowId box);

@@ -1,0 +1,113 @@
+#include "tests/e2e/raw_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/e2e/waiting.h"
+
+namespace {
+
+constexpr std::uint16_t SERVER_PORT = 9850;
+
+int connectToServer()
+{
+    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(SERVER_PORT);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(connection, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        close(connection);
+        return -1;
+    }
+    const int noDelay = 1;
+    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    return connection;
+}
+
+}  // namespace
+
+RawPeer::RawPeer()
+{
+    eventually([this] { return (socket_ = connectToServer()) >= 0; }, 10);
+    if (socket_ < 0) {
+        return;
+    }
+    const std::optional<std::size_t> login = waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, 10);
+    if (login) {
+        id_ = records_[*login].id;
+    }
+}
+
+RawPeer::~RawPeer()
+{
+    if (socket_ >= 0) {
+        close(socket_);
+    }
+}
+
+bool RawPeer::send(const Player& record)
+{
+    return socket_ >= 0 && ::send(socket_, &record, sizeof record, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof record);
+}
+
+void RawPeer::pump()
+{
+    if (socket_ < 0) {
+        return;
+    }
+    std::uint8_t bytes[16384];
+    ssize_t got;
+    while ((got = recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
+        pending_.insert(pending_.end(), bytes, bytes + got);
+    }
+    std::size_t used = 0;
+    for (; pending_.size() - used >= sizeof(Player); used += sizeof(Player)) {
+        Player record;
+        std::memcpy(&record, pending_.data() + used, sizeof record);
+        records_.push_back(record);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+std::optional<std::size_t> RawPeer::waitFor(const std::function<bool(const Player&)>& match, double seconds,
+                                            std::size_t from)
+{
+    const double deadline = nowSeconds() + seconds;
+    for (;;) {
+        pump();
+        for (std::size_t i = from; i < records_.size(); ++i) {
+            if (match(records_[i])) {
+                return i;
+            }
+        }
+        from = records_.size() > from ? records_.size() : from;
+        const double left = deadline - nowSeconds();
+        if (left <= 0 || socket_ < 0) {
+            return std::nullopt;
+        }
+        pollfd readable{socket_, POLLIN, 0};
+        poll(&readable, 1, left < 0.05 ? 1 : 50);
+    }
+}
+
+void RawPeer::listen(double seconds)
+{
+    waitFor([](const Player&) { return false; }, seconds, records_.size());
+}
+
+Player stepRecord(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir)
+{
+    Player record{};
+    record.type = type;
+    record.x = x;
+    record.y = y;
+    record.dir = dir;
+    return record;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <time.h>
+
+#include <functional>
+
+// Seconds on the monotonic clock.
+inline double nowSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+inline void sleepSeconds(double seconds)
+{
+    const auto whole = static_cast<time_t>(seconds);
+    timespec pause{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+// Polls the condition until it holds or the time is up; true when it held.
+inline bool eventually(const std::function<bool()>& condition, double seconds, double pollSeconds = 0.05)
+{
+    const double deadline = nowSeconds() + seconds;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (nowSeconds() > deadline) {
+            return false;
+        }
+        sleepSeconds(pollSeconds);
+    }
+}

@@ -1,0 +1,317 @@
+#include "tests/e2e/x_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/waiting.h"
+
+namespace {
+
+Display* asDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+// Windows come and go while they are looked at: a request on one that has
+// just gone fails, and the failure must not end the test.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The display number that Xvfb writes once it accepts connections.
+std::string readDisplayNumber(int fd)
+{
+    std::string number;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 20000) <= 0) {
+            return {};
+        }
+        char c = 0;
+        if (read(fd, &c, 1) != 1) {
+            return {};
+        }
+        if (c == '\n') {
+            return number;
+        }
+        number += c;
+    }
+}
+
+std::string windowTitle(Display* display, Window window)
+{
+    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+// The 8-bit value of a channel given by its mask in a pixel.
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long maximum = mask >> shift;
+    return static_cast<std::uint8_t>(value * 255 / maximum);
+}
+
+std::vector<char32_t> codePoints(const std::string& utf8)
+{
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+KeySym unicodeKeysym(char32_t character)
+{
+    return 0x01000000 | character;
+}
+
+// The keyboard map as the server holds it now, one row of keysyms per key.
+struct KeyboardMap {
+    int first = 0;
+    int count = 0;
+    int perKey = 0;
+    KeySym* keysyms = nullptr;
+
+    explicit KeyboardMap(Display* display)
+    {
+        int last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        count = last - first + 1;
+        keysyms = XGetKeyboardMapping(display, static_cast<KeyCode>(first), count, &perKey);
+    }
+    ~KeyboardMap()
+    {
+        if (keysyms != nullptr) {
+            XFree(keysyms);
+        }
+    }
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    KeySym at(int key, int column) const { return keysyms[(key - first) * perKey + column]; }
+};
+
+bool keyForKeysym(Display* display, KeySym keysym)
+{
+    const KeyboardMap map(display);
+    for (int key = map.first; map.keysyms != nullptr && key < map.first + map.count; ++key) {
+        for (int column = 0; column < map.perKey; ++column) {
+            if (map.at(key, column) == keysym) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Puts the character on a key that carries nothing.
+bool giveKey(Display* display, char32_t character)
+{
+    const KeyboardMap map(display);
+    for (int key = map.first; map.keysyms != nullptr && key < map.first + map.count; ++key) {
+        bool empty = true;
+        for (int column = 0; column < map.perKey && empty; ++column) {
+            empty = map.at(key, column) == NoSymbol;
+        }
+        if (empty) {
+            KeySym keysym = unicodeKeysym(character);
+            XChangeKeyboardMapping(display, key, 1, &keysym, 1);
+            XSync(display, False);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+XServer::XServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    Launch launch;
+    launch.arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
+                        "-nolisten", "tcp", "-noreset"};
+    xvfb_ = std::make_unique<ChildProcess>(launch);
+    close(fds[1]);
+    if (xvfb_->started()) {
+        const std::string number = readDisplayNumber(fds[0]);
+        if (!number.empty()) {
+            name_ = ":" + number;
+            XSetErrorHandler(ignoreError);
+            display_ = XOpenDisplay(name_.c_str());
+        }
+    }
+    close(fds[0]);
+}
+
+XServer::~XServer()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(asDisplay(display_));
+    }
+    if (xvfb_) {
+        xvfb_->signal(SIGTERM);
+        xvfb_->waitForExit(5);
+    }
+}
+
+std::optional<WindowId> XServer::findWindow(const std::string& title)
+{
+    Display* display = asDisplay(display_);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<WindowId> found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && windowTitle(display, children[i]) == title) {
+                found = children[i];
+            }
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+std::optional<WindowId> XServer::waitForWindow(const std::string& title, double seconds)
+{
+    std::optional<WindowId> found;
+    eventually([&] { return (found = findWindow(title)).has_value(); }, seconds);
+    return found;
+}
+
+std::optional<Image> XServer::capture(WindowId window)
+{
+    Display* display = asDisplay(display_);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+        return std::nullopt;
+    }
+    XImage* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (pixels == nullptr) {
+        return std::nullopt;
+    }
+    Image image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    std::size_t next = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(pixels, x, y);
+            image.rgb[next++] = channel(pixel, pixels->red_mask);
+            image.rgb[next++] = channel(pixel, pixels->green_mask);
+            image.rgb[next++] = channel(pixel, pixels->blue_mask);
+        }
+    }
+    XDestroyImage(pixels);
+    return image;
+}
+
+void XServer::requestClose(WindowId window)
+{
+    Display* display = asDisplay(display_);
+    if (display == nullptr) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+bool XServer::xdotool(const std::vector<std::string>& arguments)
+{
+    Launch launch;
+    launch.arguments = {"xdotool"};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    // xdotool reads the text to type in the locale's encoding.
+    launch.environment = {{"DISPLAY", name_}, {"LC_ALL", "C.UTF-8"}};
+    return runToEnd(launch) == 0;
+}
+
+bool XServer::type(const std::string& utf8)
+{
+    Display* display = asDisplay(display_);
+    if (display == nullptr) {
+        return false;
+    }
+    for (const char32_t character : codePoints(utf8)) {
+        if (character >= 0x80 && !keyForKeysym(display, unicodeKeysym(character)) && !giveKey(display, character)) {
+            return false;
+        }
+    }
+    XSync(display, False);
+    return xdotool({"type", "--delay", "30", "--", utf8});
+}
+
+bool XServer::savePng(WindowId window, const std::string& path)
+{
+    Launch launch;
+    launch.arguments = {"import", "-window", std::to_string(window), path};
+    launch.environment = {{"DISPLAY", name_}};
+    return runToEnd(launch) == 0;
+}
