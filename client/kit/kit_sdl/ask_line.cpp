@@ -69,31 +69,12 @@ AskResult HandleAskEvent(const SDL_Event& event, LineEditor& editor, bool escCan
     if (event.type != SDL_KEYDOWN) {
         return AskResult::Editing;
     }
-    switch (event.key.keysym.sym) {
-    case SDLK_BACKSPACE:
-        editor.backspace();
-        break;
-    case SDLK_DELETE:
-        editor.deleteForward();
-        break;
-    case SDLK_LEFT:
-        editor.left();
-        break;
-    case SDLK_RIGHT:
-        editor.right();
-        break;
-    case SDLK_HOME:
-        editor.home();
-        break;
-    case SDLK_END:
-        editor.end();
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
+    switch (ApplyLineKey(editor, event.key.keysym.sym)) {
+    case LineKey::Enter:
         return AskResult::Entered;
-    case SDLK_ESCAPE:
+    case LineKey::Escape:
         return escCancels ? AskResult::Cancelled : AskResult::Editing;
-    default:
+    case LineKey::Edited:
         break;
     }
     return AskResult::Editing;

@@ -51,36 +51,16 @@ void EndActiveLine(int endState)
 
 void HandleKey(InputLine& line, SDL_Keycode key)
 {
-    LineEditor& editor = line.editor;
-    switch (key) {
-    case SDLK_BACKSPACE:
-        editor.backspace();
-        break;
-    case SDLK_DELETE:
-        editor.deleteForward();
-        break;
-    case SDLK_LEFT:
-        editor.left();
-        break;
-    case SDLK_RIGHT:
-        editor.right();
-        break;
-    case SDLK_HOME:
-        editor.home();
-        break;
-    case SDLK_END:
-        editor.end();
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
+    switch (ApplyLineKey(line.editor, key)) {
+    case LineKey::Enter:
         EndActiveLine(KIT_LINE_FINISHED);
         break;
-    case SDLK_ESCAPE:
+    case LineKey::Escape:
         if (line.escCancels) {
             EndActiveLine(KIT_LINE_CANCELLED);
         }
         break;
-    default:
+    case LineKey::Edited:
         break;
     }
 }
@@ -173,6 +153,38 @@ SDL_Rect DrawLineEditor(int x, int y, const LineEditor& editor, bool showCaret, 
         SDL_RenderFillRect(state.renderer, &caret);
     }
     return caret;
+}
+
+LineKey ApplyLineKey(LineEditor& editor, SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_BACKSPACE:
+        editor.backspace();
+        break;
+    case SDLK_DELETE:
+        editor.deleteForward();
+        break;
+    case SDLK_LEFT:
+        editor.left();
+        break;
+    case SDLK_RIGHT:
+        editor.right();
+        break;
+    case SDLK_HOME:
+        editor.home();
+        break;
+    case SDLK_END:
+        editor.end();
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return LineKey::Enter;
+    case SDLK_ESCAPE:
+        return LineKey::Escape;
+    default:
+        break;
+    }
+    return LineKey::Edited;
 }
 
 void HandleInputLineEvent(const SDL_Event& event)

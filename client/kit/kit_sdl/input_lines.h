@@ -8,6 +8,12 @@
 
 namespace kit_sdl {
 
+enum class LineKey { Edited, Enter, Escape };
+
+// Applies an editing key (Backspace, Delete, Left, Right, Home, End) to the
+// editor; tells whether the key was Enter or Esc instead.
+LineKey ApplyLineKey(LineEditor& editor, SDL_Keycode key);
+
 // Feeds typed text, editing keys and the input method's composition to the
 // active entry line.
 void HandleInputLineEvent(const SDL_Event& event);
