@@ -145,7 +145,6 @@ Result withWalkers(const Options& options, const std::string& name,
         fillDelivery(result, run, server);
         return result;
     }
-    run.run(1.0, false);
     const Snapshot from = snapshot(server, &run.ledger);
     during(run, server, result);
     fillWindow(result, from, snapshot(server, &run.ledger));

@@ -81,7 +81,23 @@ bool LoadRun::connectWalkers(double timeoutSeconds)
             ledger.fault("a walker's list and later logins do not add up to the other walkers");
         }
     }
+    countBroadcastsFromHere();
     return ledger.walkerOfId.size() == walkers;
+}
+
+void LoadRun::countBroadcastsFromHere()
+{
+    // A character tick while the walkers were still coming in reached only
+    // those already there. Counting starts just after a tick, when every
+    // walker has all of it: ticks are two seconds apart and take a moment.
+    const std::uint64_t seen = slots[0]->npcMoves;
+    run(3.0, false, [&] { return slots[0]->npcMoves != seen; });
+    run(0.2, false);
+    baseline.clear();
+    for (std::size_t walker = 0; walker < walkers; ++walker) {
+        const SimPlayer& player = *slots[walker];
+        baseline.push_back({player.hits, player.deaths, player.npcMoves});
+    }
 }
 
 std::int32_t LoadRun::addSilentPlayer(double timeoutSeconds)
@@ -252,19 +268,22 @@ std::uint64_t LoadRun::missingRecords() const
 
 std::uint64_t LoadRun::broadcastDifferences() const
 {
-    std::uint64_t mostHits = 0;
-    std::uint64_t mostDeaths = 0;
-    std::uint64_t mostNpcMoves = 0;
+    if (baseline.size() != walkers) {
+        return 0;
+    }
+    std::vector<Broadcasts> seen;
+    Broadcasts most{};
     for (std::size_t walker = 0; walker < walkers; ++walker) {
         const SimPlayer& player = *slots[walker];
-        mostHits = std::max(mostHits, player.hits);
-        mostDeaths = std::max(mostDeaths, player.deaths);
-        mostNpcMoves = std::max(mostNpcMoves, player.npcMoves);
+        const Broadcasts& before = baseline[walker];
+        seen.push_back({player.hits - before.hits, player.deaths - before.deaths, player.npcMoves - before.npcMoves});
+        most.hits = std::max(most.hits, seen.back().hits);
+        most.deaths = std::max(most.deaths, seen.back().deaths);
+        most.npcMoves = std::max(most.npcMoves, seen.back().npcMoves);
     }
     std::uint64_t count = 0;
-    for (std::size_t walker = 0; walker < walkers; ++walker) {
-        const SimPlayer& player = *slots[walker];
-        count += (mostHits - player.hits) + (mostDeaths - player.deaths) + (mostNpcMoves - player.npcMoves);
+    for (const Broadcasts& walker : seen) {
+        count += (most.hits - walker.hits) + (most.deaths - walker.deaths) + (most.npcMoves - walker.npcMoves);
     }
     return count;
 }

@@ -45,7 +45,7 @@ public:
     // Records the walkers sent that some walker never got.
     std::uint64_t missingRecords() const;
     // How far the walkers' counts differ in the broadcasts all of them must
-    // see alike: hits, deaths and non-player-character moves.
+    // see alike once all were in: hits, deaths and non-player-character moves.
     std::uint64_t broadcastDifferences() const;
 
     // True when every walker knows exactly the other walkers (and extra more).
@@ -66,6 +66,14 @@ private:
     void connectAndWatch(std::size_t slot);
     void topUpStorm();
     void retire(std::size_t slot);
+    void countBroadcastsFromHere();
+
+    // What one walker has seen of the broadcasts everyone must see alike.
+    struct Broadcasts {
+        std::uint64_t hits;
+        std::uint64_t deaths;
+        std::uint64_t npcMoves;
+    };
 
     ServerProcess& server;
     std::uint16_t port;
@@ -76,6 +84,7 @@ private:
     // empty once its storm client has gone, and taken again by the next.
     std::vector<std::unique_ptr<SimPlayer>> slots;
     std::vector<std::size_t> freeSlots;
+    std::vector<Broadcasts> baseline;  // each walker's counts once all were in
     std::size_t stormTotal = 0;
     std::size_t stormInFlightLimit = 0;
     std::size_t stormStarted = 0;
