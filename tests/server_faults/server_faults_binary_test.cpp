@@ -57,7 +57,7 @@ protected:
     }
 
     // Waits until every watcher knows exactly the other watchers, then checks
-    // that a newcomer is listed every one of them, in the order they came.
+    // that a newcomer gets a list record for each of them, in the order they came.
     void expectSoundNewcomer()
     {
         for (const auto& watcher : watchers) {
