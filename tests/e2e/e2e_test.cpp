@@ -17,6 +17,7 @@
 #include "tests/e2e/screen_text.h"
 #include "tests/e2e/waiting.h"
 #include "tests/e2e/walking.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ constexpr double WAIT_SECONDS = 10;
 // What is read off a screen may be hidden for a while by a wanderer whose
 // figure or label stands in the way; they move every two seconds.
 constexpr double SCREEN_WAIT_SECONDS = 30;
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 // The text of a chat record up to its terminator, at most its 81 bytes.
 std::string chatText(const Player& record)

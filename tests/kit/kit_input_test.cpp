@@ -11,6 +11,7 @@
 #include "client/kit/kit_sdl/kit_state.h"
 #include "client/kit/kit_sdl/text.h"
 #include "tests/kit/kit_session.h"
+#include "tests/support/utf8_text.h"
 
 // String literals here are CP932 bytes, as the client's are; u8 literals are
 // what a user types.
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(KitInput, TypedTextReachesTheEntryLineAsCp932)
 {
-    ASSERT_TRUE(TypeText(Utf8(u8"ab 日本語、テスト!")));
+    ASSERT_TRUE(TypeText(utf8(u8"ab 日本語、テスト!")));
     EXPECT_TRUE(LineBecomes("ab 日本語、テスト!")) << LineText(line);
     EXPECT_EQ(KitInputLineState(line), KIT_LINE_EDITING);
 }
@@ -78,7 +79,7 @@ TEST_F(KitInput, TheByteLimitNeverSplitsADoubleByteCharacter)
 {
     const std::string full(79, 'x');
     ASSERT_EQ(KitSetInputLineText(full.c_str(), line), 0);
-    ASSERT_TRUE(TypeText(Utf8(u8"あb")));
+    ASSERT_TRUE(TypeText(utf8(u8"あb")));
     EXPECT_TRUE(LineBecomes(full + "b")) << LineText(line).size() << " bytes";
 }
 
@@ -88,7 +89,7 @@ TEST_F(KitInput, EditingKeysMoveByWholeCharacters)
     Xdotool("key --delay 40 Left BackSpace");
     EXPECT_TRUE(LineBecomes("ab")) << LineText(line);
     Xdotool("key --delay 40 Home Delete End");
-    ASSERT_TRUE(TypeText(Utf8(u8"表")));
+    ASSERT_TRUE(TypeText(utf8(u8"表")));
     EXPECT_TRUE(LineBecomes("b表")) << LineText(line);
 }
 
@@ -124,9 +125,9 @@ TEST_F(KitInput, CompositionShowsInTheLineAndItsScriptAtTheCorner)
         std::string label;
     };
     const std::vector<Case> cases = {
-        {Utf8(u8"にほんご"), Utf8(u8"あ")},
-        {Utf8(u8"ニホン"), Utf8(u8"ア")},
-        {Utf8(u8"日本語を入力している長い文章です、三十二バイトを超えます"), Utf8(u8"変換中")},
+        {utf8(u8"にほんご"), utf8(u8"あ")},
+        {utf8(u8"ニホン"), utf8(u8"ア")},
+        {utf8(u8"日本語を入力している長い文章です、三十二バイトを超えます"), utf8(u8"変換中")},
     };
     for (const Case& c : cases) {
         SDL_Event event = CompositionEvent(c.composition);
@@ -148,7 +149,7 @@ TEST_F(KitInput, CompositionShowsInTheLineAndItsScriptAtTheCorner)
     SDL_Event commit{};
     commit.type = SDL_TEXTINPUT;
     commit.text.windowID = SDL_GetWindowID(kit_sdl::state.window);
-    std::strcpy(commit.text.text, Utf8(u8"日本語").c_str());
+    std::strcpy(commit.text.text, utf8(u8"日本語").c_str());
     SDL_PushEvent(&commit);
     EXPECT_TRUE(LineBecomes("日本語"));
     KitClearTarget(nullptr);
@@ -160,11 +161,11 @@ TEST_F(KitInput, AskLineTakesSingleByteCharactersOnlyAndIgnoresEsc)
 {
     KitSelectTarget(KIT_SCREEN_FRONT);
     KitDrawRect(0, 440, 640, 480, 0x2040A0, 1);
-    BindTextKeys(Utf8(u8"日本"));
+    BindTextKeys(utf8(u8"日本"));
     std::thread user([] {
         Xdotool("type --delay 40 -- '12'");
         Xdotool("key Escape");
-        Xdotool("type --delay 40 -- '" + Utf8(u8"7日本.0.0.1") + "'");
+        Xdotool("type --delay 40 -- '" + utf8(u8"7日本.0.0.1") + "'");
         Xdotool("key Return");
     });
     char address[81] = "left alone";

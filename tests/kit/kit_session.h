@@ -44,8 +44,3 @@ void SendWindowClose();
 // A path in this process's own temporary folder.
 std::string TempPath(const std::string& name);
 
-// UTF-8 text from a u8 literal.
-inline std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}

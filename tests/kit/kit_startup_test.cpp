@@ -12,6 +12,7 @@
 #include "tests/kit/kit_session.h"
 #include "tests/kit/sound_fixture.h"
 #include "tests/kit/xvfb_display.h"
+#include "tests/support/utf8_text.h"
 
 // Each case starts the kit in a child process of its own, since a started
 // kit stays started for the life of its process.
@@ -86,7 +87,7 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAsUtf8)
             unsetenv("DISPLAY");
             std::exit(MessageBoxA(nullptr, "サーバに接続できません。", "message", MB_ICONINFORMATION) == 1 ? 0 : 1);
         },
-        ExitedWithCode(0), Utf8(u8"サーバに接続できません。"));
+        ExitedWithCode(0), utf8(u8"サーバに接続できません。"));
 }
 
 TEST(MessageBox, ShowsABoxThatOkCloses)

@@ -7,6 +7,7 @@
 
 #include "client/kit/kit_sdl/encoding.h"
 #include "tests/kit/kit_session.h"
+#include "tests/support/utf8_text.h"
 
 using kit_sdl::LineEditor;
 using kit_sdl::LineRules;
@@ -23,16 +24,16 @@ LineEditor Editor(std::size_t maxBytes, const std::string& cp932 = "")
 
 TEST(Cp932Conversion, RoundTripsJapaneseAndMarksBrokenBytes)
 {
-    EXPECT_EQ(kit_sdl::Cp932ToUtf8("接続しました"), Utf8(u8"接続しました"));
+    EXPECT_EQ(kit_sdl::Cp932ToUtf8("接続しました"), utf8(u8"接続しました"));
     EXPECT_EQ(kit_sdl::Cp932ToUtf8("abc 123"), "abc 123");
     // A lone lead byte at the end and a byte that CP932 leaves unused.
     EXPECT_EQ(kit_sdl::Cp932ToUtf8("a\x82"), "a?");
     EXPECT_EQ(kit_sdl::Cp932ToUtf8("\xA0z"), "?z");
 
-    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(Utf8(u8"あ")), std::string("あ"));
-    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(Utf8(u8"～")), std::string("～"));
-    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(Utf8(u8"ｱ")), std::string("ｱ"));
-    const std::string emoji = Utf8(u8"😀");  // outside the macro, whose text must be CP932
+    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(utf8(u8"あ")), std::string("あ"));
+    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(utf8(u8"～")), std::string("～"));
+    EXPECT_EQ(kit_sdl::Utf8CharacterToCp932(utf8(u8"ｱ")), std::string("ｱ"));
+    const std::string emoji = utf8(u8"😀");  // outside the macro, whose text must be CP932
     EXPECT_FALSE(kit_sdl::Utf8CharacterToCp932(emoji).has_value());
     EXPECT_FALSE(kit_sdl::Utf8CharacterToCp932("\xFF").has_value());
 }
@@ -40,10 +41,10 @@ TEST(Cp932Conversion, RoundTripsJapaneseAndMarksBrokenBytes)
 TEST(LineEditor, InsertsTypedTextAtTheCaretAsCp932)
 {
     LineEditor editor = Editor(80);
-    editor.insertUtf8(Utf8(u8"日本go"));
+    editor.insertUtf8(utf8(u8"日本go"));
     editor.left();
     editor.left();
-    editor.insertUtf8(Utf8(u8"語"));
+    editor.insertUtf8(utf8(u8"語"));
     EXPECT_EQ(editor.text(), "日本語go");
     EXPECT_EQ(editor.caret(), std::string("日本語").size());
 }
@@ -51,28 +52,28 @@ TEST(LineEditor, InsertsTypedTextAtTheCaretAsCp932)
 TEST(LineEditor, KeepsTheByteLimitWithoutSplittingACharacter)
 {
     LineEditor editor = Editor(80, std::string(79, 'x'));
-    editor.insertUtf8(Utf8(u8"あ"));
+    editor.insertUtf8(utf8(u8"あ"));
     EXPECT_EQ(editor.text().size(), 79U) << "a double-byte character does not fit in one byte";
-    editor.insertUtf8(Utf8(u8"あb"));
+    editor.insertUtf8(utf8(u8"あb"));
     EXPECT_EQ(editor.text(), std::string(79, 'x') + "b") << "a later character that fits still goes in";
 
     LineEditor full = Editor(6);
-    full.insertUtf8(Utf8(u8"あいうえ"));
+    full.insertUtf8(utf8(u8"あいうえ"));
     EXPECT_EQ(full.text(), "あいう");
 }
 
 TEST(LineEditor, DropsWhatTheRulesOrCp932Refuse)
 {
     LineEditor editor = Editor(80);
-    editor.insertUtf8(Utf8(u8"a😀b\tc"));
+    editor.insertUtf8(utf8(u8"a😀b\tc"));
     EXPECT_EQ(editor.text(), "abc");
 
     LineEditor ascii(LineRules{80, true, false});
-    ascii.insertUtf8(Utf8(u8"1.2あ.ｱ3~"));
+    ascii.insertUtf8(utf8(u8"1.2あ.ｱ3~"));
     EXPECT_EQ(ascii.text(), "1.2.3~");
 
     LineEditor digits(LineRules{80, false, true});
-    digits.insertUtf8(Utf8(u8"4a2１"));
+    digits.insertUtf8(utf8(u8"4a2１"));
     EXPECT_EQ(digits.text(), "42");
 }
 

@@ -5,13 +5,9 @@
 #include <string>
 
 #include "server/console.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 // Runs print against a console writing to memory and returns what it wrote.
 template <typename Print>

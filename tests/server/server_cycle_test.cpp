@@ -12,13 +12,9 @@
 #include "server/world_rules.h"
 #include "server_fixture.h"
 #include "shared/random_tile.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 bool sameBytes(const Player& a, const Player& b)
 {

@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "server_fixture.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 bool isServerCode(std::int32_t code)
 {

@@ -12,15 +12,11 @@
 #include <string>
 
 #include "test_client.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
 
 constexpr std::uint16_t SERVER_PORT = 9850;
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 // Waits, up to a minute, until nothing listens on the port: another program
 // may be using it for a while.

@@ -11,13 +11,9 @@
 #include "live_server.h"
 #include "test_client.h"
 #include "watcher.h"
+#include "tests/support/utf8_text.h"
 
 namespace {
-
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 std::string logoutLine(std::int32_t id)
 {
