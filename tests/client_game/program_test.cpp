@@ -16,10 +16,11 @@
 #include "client/startup.h"
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
+#include "tests/support/loopback_listener.h"
 
 namespace {
 
-constexpr int PORT = 9850;
+constexpr std::uint16_t PORT = 9850;
 
 // A raw server socket on 127.0.0.1:9850 that the test works by hand from
 // the kit's pump and present callbacks, on the client's own thread.
@@ -27,12 +28,8 @@ class TestServer {
 public:
     TestServer()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = loopback(PORT);
-        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener, 4) != 0) {
+        listener = listenOnLoopback(PORT, 4);
+        if (listener < 0) {
             ADD_FAILURE() << "cannot listen on 127.0.0.1:" << PORT << ": " << std::strerror(errno);
         }
         fcntl(listener, F_SETFL, O_NONBLOCK);
@@ -100,15 +97,6 @@ public:
     }
 
 private:
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     int listener = -1;
     int peer = -1;
 };

@@ -11,28 +11,16 @@
 #include <cstring>
 
 #include "client/cclient.h"
+#include "tests/support/loopback_listener.h"
 
-constexpr int GAME_PORT = 9850;
-
-inline sockaddr_in loopbackAddress(int port)
-{
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+constexpr std::uint16_t GAME_PORT = 9850;
 
 class TestServer {
 public:
     TestServer()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = loopbackAddress(GAME_PORT);
-        bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                listen(listener, 8) == 0;
+        listener = listenOnLoopback(GAME_PORT, 8);
+        bound = listener >= 0;
     }
 
     ~TestServer()
