@@ -2,10 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/waiting.h"
@@ -22,26 +18,6 @@ Display* asDisplay(void* display)
 int ignoreError(Display*, XErrorEvent*)
 {
     return 0;
-}
-
-// The display number that Xvfb writes once it accepts connections.
-std::string readDisplayNumber(int fd)
-{
-    std::string number;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 20000) <= 0) {
-            return {};
-        }
-        char c = 0;
-        if (read(fd, &c, 1) != 1) {
-            return {};
-        }
-        if (c == '\n') {
-            return number;
-        }
-        number += c;
-    }
 }
 
 std::string windowTitle(Display* display, Window window)
@@ -169,35 +145,16 @@ bool giveKey(Display* display, char32_t character)
 
 XServer::XServer()
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return;
+    if (xvfb_.running()) {
+        XSetErrorHandler(ignoreError);
+        display_ = XOpenDisplay(xvfb_.name().c_str());
     }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    Launch launch;
-    launch.arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp", "-noreset"};
-    xvfb_ = std::make_unique<ChildProcess>(launch);
-    close(fds[1]);
-    if (xvfb_->started()) {
-        const std::string number = readDisplayNumber(fds[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-            XSetErrorHandler(ignoreError);
-            display_ = XOpenDisplay(name_.c_str());
-        }
-    }
-    close(fds[0]);
 }
 
 XServer::~XServer()
 {
     if (display_ != nullptr) {
         XCloseDisplay(asDisplay(display_));
-    }
-    if (xvfb_) {
-        xvfb_->signal(SIGTERM);
-        xvfb_->waitForExit(5);
     }
 }
 
@@ -289,7 +246,7 @@ bool XServer::xdotool(const std::vector<std::string>& arguments)
     launch.arguments = {"xdotool"};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     // xdotool reads the text to type in the locale's encoding.
-    launch.environment = {{"DISPLAY", name_}, {"LC_ALL", "C.UTF-8"}};
+    launch.environment = {{"DISPLAY", xvfb_.name()}, {"LC_ALL", "C.UTF-8"}};
     return runToEnd(launch) == 0;
 }
 
@@ -312,6 +269,6 @@ bool XServer::savePng(WindowId window, const std::string& path)
 {
     Launch launch;
     launch.arguments = {"import", "-window", std::to_string(window), path};
-    launch.environment = {{"DISPLAY", name_}};
+    launch.environment = {{"DISPLAY", xvfb_.name()}};
     return runToEnd(launch) == 0;
 }

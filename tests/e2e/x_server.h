@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/kit/xvfb_display.h"
 
 // Pixels of a window, 8-bit red, green and blue, row by row.
 struct Image {
@@ -25,8 +26,6 @@ struct Image {
 
 using WindowId = unsigned long;
 
-class ChildProcess;
-
 // A private X server: Xvfb with one 640 by 480 screen on a display number it
 // picks itself, and a connection to it for finding, reading and closing
 // windows. Keys and the pointer go through xdotool. Stopped when the object goes.
@@ -38,7 +37,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool ready() const { return display_ != nullptr; }
-    const std::string& name() const { return name_; }  // such as ":3"
+    const std::string& name() const { return xvfb_.name(); }  // such as ":3"
 
     // A mapped top-level window with this title.
     std::optional<WindowId> findWindow(const std::string& title);
@@ -62,7 +61,6 @@ public:
     bool savePng(WindowId window, const std::string& path);
 
 private:
-    std::unique_ptr<ChildProcess> xvfb_;
-    std::string name_;
+    XvfbDisplay xvfb_{"640x480x24"};
     void* display_ = nullptr;  // the Xlib Display
 };

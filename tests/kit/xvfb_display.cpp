@@ -32,7 +32,7 @@ std::string ReadDisplayNumber(int fd)
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -45,7 +45,7 @@ XvfbDisplay::XvfbDisplay()
         dup2(quiet, 1);
         dup2(quiet, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// A private X server for one test or benchmark process: Xvfb on a display
-// number that it picks itself, with DISPLAY set to it while it runs.
+// A private X server for a test or benchmark: Xvfb with one screen of the
+// given size on a display number that it picks itself, with DISPLAY set to it
+// while it runs. Stopped when the object goes.
 
 #include <sys/types.h>
 
@@ -9,7 +10,7 @@
 
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    explicit XvfbDisplay(const std::string& screen = "1024x768x24");
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
