@@ -1,14 +1,12 @@
 #include "tests/e2e/game.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "tests/e2e/waiting.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -67,19 +65,7 @@ TempFolder::~TempFolder()
 
 bool waitForFreePort(double seconds)
 {
-    return eventually(
-        [] {
-            const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const int reuse = 1;
-            setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(SERVER_PORT);
-            const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-            close(probe);
-            return free;
-        },
-        seconds, 0.2);
+    return eventually([] { return portIsFree(SERVER_PORT); }, seconds, 0.2);
 }
 
 Server::Server()

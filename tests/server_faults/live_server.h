@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "tests/support/waystation_process.h"
 
 constexpr std::uint16_t LIVE_PORT = 9850;
 
@@ -11,20 +12,12 @@ constexpr std::uint16_t LIVE_PORT = 9850;
 // killed at the end.
 class LiveServer {
 public:
-    LiveServer() = default;
-    ~LiveServer();
-
-    LiveServer(const LiveServer&) = delete;
-    LiveServer& operator=(const LiveServer&) = delete;
-
     // Waits until the port is free, starts the server and waits for its banner.
     bool start();
 
     // Everything the console has printed so far.
-    const std::string& console();
+    const std::string& console() { return process->console(); }
 
 private:
-    pid_t pid = -1;
-    int output = -1;
-    std::string printed;
+    std::unique_ptr<WaystationProcess> process;
 };
