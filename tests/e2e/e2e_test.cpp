@@ -17,6 +17,7 @@
 #include "tests/e2e/screen_text.h"
 #include "tests/e2e/waiting.h"
 #include "tests/e2e/walking.h"
+#include "tests/support/player_records.h"
 #include "tests/support/utf8_text.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string chatText(const Player& record)
 // or strikes, so that it is never hit in another's place.
 void park(RawPeer& peer)
 {
-    peer.send(stepRecord(MSG_RIGHT, 0, 0, FACE_RIGHT));
+    peer.send(record(MSG_RIGHT, 0, 0, FACE_RIGHT));
 }
 
 // The screen corner of a tile's cell in a client that stands still on its own tile.
@@ -275,7 +276,7 @@ TEST_F(EndToEnd, BotStrikingTheReportedTileKillsTheClientWhichWalksOnFromItsResp
 
     const std::unique_ptr<RawPeer> striker = bot();
     const std::size_t from = observer->records().size();
-    striker->send(stepRecord(MSG_ATTACK, reported->x, reported->y - 1, FACE_DOWN));
+    striker->send(record(MSG_ATTACK, reported->x, reported->y - 1, FACE_DOWN));
     const std::optional<Player> hit =
         waitForRecord([victimId](const Player& r) { return r.type == MSG_HIT && r.id == victimId; }, from);
     const std::optional<Player> death =
@@ -327,7 +328,7 @@ TEST_F(EndToEnd, TabNextToABotKillsTheBot)
     const std::unique_ptr<RawPeer> target = bot();
     const std::int32_t targetId = target->id();
     const std::size_t placed = observer->records().size();
-    target->send(stepRecord(MSG_RIGHT, front.x - 1, front.y, FACE_RIGHT));
+    target->send(record(MSG_RIGHT, front.x - 1, front.y, FACE_RIGHT));
     ASSERT_TRUE(waitForRecord(
         [&](const Player& r) { return isMoveOf(r, targetId) && r.x == front.x && r.y == front.y; }, placed));
 
@@ -412,8 +413,8 @@ TEST_F(EndToEnd, CursorBoxFollowsThePointerInAScreenFullOfFiguresWhichIsSavedAsS
     const Tile rightBotSpot{32, 10};
     const std::unique_ptr<RawPeer> leftBot = bot();
     const std::unique_ptr<RawPeer> rightBot = bot();
-    leftBot->send(stepRecord(MSG_RIGHT, leftBotSpot.x - 1, leftBotSpot.y, FACE_RIGHT));
-    rightBot->send(stepRecord(MSG_LEFT, rightBotSpot.x + 1, rightBotSpot.y, FACE_LEFT));
+    leftBot->send(record(MSG_RIGHT, leftBotSpot.x - 1, leftBotSpot.y, FACE_RIGHT));
+    rightBot->send(record(MSG_LEFT, rightBotSpot.x + 1, rightBotSpot.y, FACE_LEFT));
 
     GameClient hero;
     GameClient friendly;

@@ -7,9 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "tests/e2e/waiting.h"
+#include "tests/support/player_records.h"
 
 namespace {
 
@@ -67,13 +66,8 @@ void RawPeer::pump()
     while ((got = recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
         pending_.insert(pending_.end(), bytes, bytes + got);
     }
-    std::size_t used = 0;
-    for (; pending_.size() - used >= sizeof(Player); used += sizeof(Player)) {
-        Player record;
-        std::memcpy(&record, pending_.data() + used, sizeof record);
-        records_.push_back(record);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    const std::vector<Player> whole = takeWholeRecords(pending_);
+    records_.insert(records_.end(), whole.begin(), whole.end());
 }
 
 std::optional<std::size_t> RawPeer::waitFor(const std::function<bool(const Player&)>& match, double seconds,
@@ -102,12 +96,3 @@ void RawPeer::listen(double seconds)
     waitFor([](const Player&) { return false; }, seconds, records_.size());
 }
 
-Player stepRecord(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir)
-{
-    Player record{};
-    record.type = type;
-    record.x = x;
-    record.y = y;
-    record.dir = dir;
-    return record;
-}

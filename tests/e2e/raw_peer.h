@@ -42,6 +42,3 @@ private:
     std::vector<std::uint8_t> pending_;  // bytes of a record not yet whole
     std::vector<Player> records_;
 };
-
-// A record of the given type naming tile (x, y) and facing dir, all else zero.
-Player stepRecord(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir);

@@ -77,7 +77,7 @@ std::optional<Player> TestClient::receive()
         }
         pending.insert(pending.end(), bytes, bytes + got);
     }
-    return takeRecords(1).front();
+    return takeWholeRecords(pending, 1).front();
 }
 
 std::vector<Player> TestClient::drain()
@@ -87,18 +87,7 @@ std::vector<Player> TestClient::drain()
     while ((got = recv(tcp, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
         pending.insert(pending.end(), bytes, bytes + got);
     }
-    return takeRecords(pending.size() / sizeof(Player));
-}
-
-std::vector<Player> TestClient::takeRecords(std::size_t most)
-{
-    if (most == 0) {
-        return {};
-    }
-    std::vector<Player> records(most);
-    std::memcpy(records.data(), pending.data(), most * sizeof(Player));
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(most * sizeof(Player)));
-    return records;
+    return takeWholeRecords(pending);
 }
 
 std::optional<Player> TestClient::receiveDatagram()
@@ -132,20 +121,4 @@ sockaddr_in TestClient::localAddress() const
     socklen_t length = sizeof own;
     getsockname(tcp, reinterpret_cast<sockaddr*>(&own), &length);
     return own;
-}
-
-Player record(std::int32_t type)
-{
-    Player result{};
-    result.type = type;
-    return result;
-}
-
-Player record(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir)
-{
-    Player result = record(type);
-    result.x = x;
-    result.y = y;
-    result.dir = dir;
-    return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/player.h"
+#include "tests/support/player_records.h"
 
 // A raw player connection for tests: a blocking TCP socket to 127.0.0.1 with
 // a receive timeout, and optionally a UDP socket bound to the TCP socket's
@@ -47,16 +48,7 @@ public:
     sockaddr_in localAddress() const;
 
 private:
-    // Takes whole records from the front of pending.
-    std::vector<Player> takeRecords(std::size_t most);
-
     int tcp = -1;
     int udp = -1;
     std::vector<std::uint8_t> pending;  // bytes of a record not yet whole
 };
-
-// A record of the given type with everything else zero.
-Player record(std::int32_t type);
-
-// A step or attack record naming tile (x, y) and facing dir.
-Player record(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t dir);
