@@ -28,7 +28,6 @@ bool readPicture(const std::string& path, Picture& picture)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -42,11 +41,11 @@ bool readPicture(const std::string& path, Picture& picture)
     if (picture.colourType == PNG_COLOR_TYPE_RGB && picture.bitDepth == 8) {
         const std::size_t stride = static_cast<std::size_t>(picture.width) * 3;
         picture.rgb.assign(stride * static_cast<std::size_t>(picture.height), 0);
-        rows.resize(static_cast<std::size_t>(picture.height));
-        for (std::size_t y = 0; y < rows.size(); ++y) {
-            rows[y] = picture.rgb.data() + y * stride;
+        // Row by row into the picture itself: no local may change between
+        // the setjmp above and a longjmp from libpng.
+        for (int y = 0; y < picture.height; ++y) {
+            png_read_row(png, picture.rgb.data() + static_cast<std::size_t>(y) * stride, nullptr);
         }
-        png_read_image(png, rows.data());
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
