@@ -30,6 +30,21 @@ void sendToAll(ServerState& state, const Player& record)
     }
 }
 
+// A newcomer's record of a player or character already there: its numbers,
+// tile, life and facing, and nothing else of the stored record (no address).
+Player describe(const Player& stored, std::int32_t code)
+{
+    Player described{};
+    described.id = stored.id;
+    described.npcId = stored.npcId;
+    described.type = code;
+    described.x = stored.x;
+    described.y = stored.y;
+    described.life = stored.life;
+    described.dir = stored.dir;
+    return described;
+}
+
 void logIn(ServerState& state, SOCKET socket, const sockaddr_in& address)
 {
     printAccept(state.console, inet_ntoa(address.sin_addr), socket);
@@ -47,25 +62,11 @@ void logIn(ServerState& state, SOCKET socket, const sockaddr_in& address)
     sendRecord(state, socket, login);
     sendToAll(state, login);
     for (const Player& player : state.players) {
-        Player listed{};
-        listed.id = player.id;
-        listed.type = MSG_LIST;
-        listed.x = player.x;
-        listed.y = player.y;
-        listed.life = player.life;
-        listed.dir = player.dir;
-        sendRecord(state, socket, listed);
+        sendRecord(state, socket, describe(player, MSG_LIST));
     }
     state.players.push_back(login);
     for (const Player& npc : state.npcs) {
-        Player described{};
-        described.npcId = npc.npcId;
-        described.type = MSG_NPC;
-        described.x = npc.x;
-        described.y = npc.y;
-        described.life = npc.life;
-        described.dir = npc.dir;
-        sendRecord(state, socket, described);
+        sendRecord(state, socket, describe(npc, MSG_NPC));
     }
 }
 
