@@ -1,26 +1,23 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "tests/support/waystation_process.h"
 
 // The real waystation binary, started fresh for a scenario with its console
 // on a pipe, and killed at the end. Reads what the kernel counts for it.
 class ServerProcess {
 public:
     explicit ServerProcess(std::string path);
-    ~ServerProcess();
-
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Waits until port is free, starts the server and waits for its banner.
     bool start(std::uint16_t port);
 
     // Reads whatever the console has printed, so the server never blocks on it.
     void drainConsole();
-    int consoleFd() const { return console; }
+    int consoleFd() const { return process->consoleFd(); }
 
     bool alive() const;
 
@@ -32,9 +29,8 @@ public:
 
 private:
     long statusField(const char* name) const;
+    std::string procFile(const char* name) const;
 
     std::string path;
-    pid_t pid = -1;
-    int console = -1;
-    std::string printed;
+    std::unique_ptr<WaystationProcess> process;
 };

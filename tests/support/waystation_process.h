@@ -18,6 +18,8 @@ public:
     WaystationProcess& operator=(const WaystationProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    int consoleFd() const { return output_; }
 
     // Everything the console has printed so far, read without waiting.
     const std::string& console();
