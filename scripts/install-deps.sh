@@ -4,8 +4,9 @@
 #   scripts/install-deps.sh --tests  also what the tests and benchmarks need
 set -eu
 
+# xfonts-base: SDL draws its message boxes with the X server's core fonts.
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
-libpng-dev zlib1g-dev libfontconfig-dev libgtest-dev fonts-ipafont-gothic"
+libpng-dev zlib1g-dev libfontconfig-dev libgtest-dev fonts-ipafont-gothic xfonts-base"
 if [ "${1:-}" = "--tests" ]; then
     packages="$packages xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev lame python3"
 fi
