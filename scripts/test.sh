@@ -15,7 +15,7 @@ scripts/build.sh build-sanitize -DWAYS_SANITIZE=ON
 # replay the kept inputs, then fuzz for a minute. New inputs go to
 # build-fuzz/corpus; tests/fuzz/corpus/ is only read.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWAYS_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
+    -DWAYS_FUZZ=ON -DWAYS_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
 cmake --build build-fuzz --target server_fuzz
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/fuzz/server_fuzz tests/fuzz/corpus/*
