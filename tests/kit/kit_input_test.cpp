@@ -102,6 +102,16 @@ SDL_Event CompositionEvent(const std::string& utf8)
     return event;
 }
 
+// The input method's commit of its composition.
+SDL_Event CommitEvent(const std::string& utf8)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(kit_sdl::state.window);
+    std::strcpy(event.text.text, utf8.c_str());
+    return event;
+}
+
 // The leftmost lit column in the box, or -1.
 int LeftmostLit(int left, int top, int right, int bottom)
 {
@@ -146,10 +156,7 @@ TEST_F(KitInput, CompositionShowsInTheLineAndItsScriptAtTheCorner)
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(KitInputLineState(line), KIT_LINE_EDITING);
 
-    SDL_Event commit{};
-    commit.type = SDL_TEXTINPUT;
-    commit.text.windowID = SDL_GetWindowID(kit_sdl::state.window);
-    std::strcpy(commit.text.text, utf8(u8"日本語").c_str());
+    SDL_Event commit = CommitEvent(utf8(u8"日本語"));
     SDL_PushEvent(&commit);
     EXPECT_TRUE(LineBecomes("日本語"));
     KitClearTarget(nullptr);
@@ -183,6 +190,70 @@ TEST_F(KitInput, AskLineTakesSingleByteCharactersOnlyAndIgnoresEsc)
     EXPECT_EQ(KitAskLine(0, 450, 5, shortText, 0), 0);
     shortUser.join();
     EXPECT_STREQ(shortText, "12345");
+}
+
+// Whether, within the time, the window shows something other than the
+// background in the box (lit) or only the background (not lit).
+bool WindowBoxBecomes(const SDL_Rect& box, unsigned background, bool lit)
+{
+    const Uint64 end = SDL_GetTicks64() + 3000;
+    do {
+        bool any = false;
+        for (int y = box.y; y < box.y + box.h && !any; ++y) {
+            for (int x = box.x; x < box.x + box.w && !any; ++x) {
+                any = WindowPixel(x, y) != background;
+            }
+        }
+        if (any == lit) {
+            return true;
+        }
+        SDL_Delay(10);
+    } while (SDL_GetTicks64() < end);
+    return false;
+}
+
+TEST_F(KitInput, AskLineShowsTheCompositionAndRefusesItsFullWidthCommit)
+{
+    constexpr unsigned BACKGROUND = 0x2040A0;
+    constexpr unsigned COMPOSITION = 0xFFE650;
+    KitSelectTarget(KIT_SCREEN_FRONT);
+    KitDrawRect(0, 440, 640, 480, BACKGROUND, 1);
+    // Where the caret stands after "10", the middle of the composition's
+    // underline and its fourth character's, and the corner of the mode name.
+    const int caretX = kit_sdl::TextWidth("10");
+    const int underlineY = 450 + kit_sdl::LineHeight() - 1;
+    const int middleX = caretX + kit_sdl::TextWidth(utf8(u8"にほん")) / 2;
+    const int fourthX = caretX + kit_sdl::TextWidth(utf8(u8"にほん")) + 4;
+    const int modeWidth = kit_sdl::TextWidth(utf8(u8"あ"));
+    const SDL_Rect corner{640 - modeWidth, 480 - kit_sdl::LineHeight(), modeWidth, kit_sdl::LineHeight()};
+    SDL_Event composing = CompositionEvent(utf8(u8"にほん"));
+    SDL_Event composingMore = CompositionEvent(utf8(u8"にほんご"));
+    SDL_Event commit = CommitEvent(utf8(u8"日本語"));
+
+    std::thread user([&] {
+        Xdotool("type --delay 40 -- '10'");
+        // The composition is pushed only once the typed keys have been taken.
+        ASSERT_TRUE(WindowShows(caretX, 455, 0xFFFFFF));
+        SDL_PushEvent(&composing);
+        EXPECT_TRUE(WindowShows(middleX, underlineY, COMPOSITION)) << "the composition at the entry line";
+        EXPECT_TRUE(WindowBoxBecomes(corner, BACKGROUND, true)) << "its script at the corner";
+
+        // Enter belongs to the input method while it composes.
+        Xdotool("key Return");
+        SDL_PushEvent(&composingMore);
+        EXPECT_TRUE(WindowShows(fourthX, underlineY, COMPOSITION));
+
+        SDL_PushEvent(&commit);
+        EXPECT_TRUE(WindowShows(middleX, underlineY, BACKGROUND)) << "the composition has ended";
+        EXPECT_TRUE(WindowBoxBecomes(corner, BACKGROUND, false)) << "and so has its script";
+        Xdotool("type --delay 40 -- '.5'");
+        Xdotool("key Return");
+    });
+    char address[81] = {};
+    const int result = KitAskLine(0, 450, 80, address, 0);
+    user.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(address, "10.5") << "the full-width commit is refused";
 }
 
 TEST_F(KitInput, DirectionKeysGivePadBitsAndTabIsKeyFifteen)

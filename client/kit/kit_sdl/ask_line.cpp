@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <string>
 
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/events.h"
@@ -16,7 +17,7 @@ namespace {
 
 enum class AskResult { Editing, Entered, Cancelled };
 
-// The part of the drawing area under the entry, kept to be put back at every redraw.
+// The part of the drawing area that the entry draws over, kept to be put back at every redraw.
 class SavedArea {
 public:
     explicit SavedArea(const SDL_Rect& area) : area_(area)
@@ -52,24 +53,23 @@ private:
     SDL_Texture* copy_ = nullptr;
 };
 
-SDL_Rect AreaUnder(int x, int y)
+// The entry's row from (x, y) to the right edge, and the bottom row, where
+// the composition's script is named at the screen's corner as during play.
+SDL_Rect AreaDrawnOver(int x, int y)
 {
     const int left = x < 0 ? 0 : x;
     const int top = y < 0 ? 0 : y;
     const int bottom = y + LineHeight() < SCREEN_HEIGHT ? y + LineHeight() : SCREEN_HEIGHT;
-    return SDL_Rect{left, top, SCREEN_WIDTH - left, bottom - top};
+    const SDL_Rect entry{left, top, SCREEN_WIDTH - left, bottom - top};
+    const SDL_Rect modeRow{0, SCREEN_HEIGHT - LineHeight(), SCREEN_WIDTH, LineHeight()};
+    SDL_Rect both;
+    SDL_UnionRect(&entry, &modeRow, &both);
+    return both;
 }
 
-AskResult HandleAskEvent(const SDL_Event& event, LineEditor& editor, bool escCancels)
+AskResult HandleAskEvent(const SDL_Event& event, LineEditor& editor, std::string& composition, bool escCancels)
 {
-    if (event.type == SDL_TEXTINPUT) {
-        editor.insertUtf8(event.text.text);
-        return AskResult::Editing;
-    }
-    if (event.type != SDL_KEYDOWN) {
-        return AskResult::Editing;
-    }
-    switch (ApplyLineKey(editor, event.key.keysym.sym)) {
+    switch (FeedLineEditor(event, editor, composition)) {
     case LineKey::Enter:
         return AskResult::Entered;
     case LineKey::Escape:
@@ -87,8 +87,10 @@ int KitAskLine(int x, int y, int maxLength, char* out, int escCancels)
     if (!state.started || state.windowClosed || out == nullptr || maxLength <= 0) {
         return -1;
     }
+    // A committed text that is not single-byte is dropped by the editor's rules.
     LineEditor editor(LineRules{static_cast<std::size_t>(maxLength), true, false});
-    const SavedArea saved(AreaUnder(x, y));
+    std::string composition;
+    const SavedArea saved(AreaDrawnOver(x, y));
     UpdateTextInput(true);
     AskResult result = AskResult::Editing;
     while (result == AskResult::Editing && !state.windowClosed) {
@@ -96,12 +98,13 @@ int KitAskLine(int x, int y, int maxLength, char* out, int escCancels)
         while (SDL_PollEvent(&event) != 0) {
             HandleCommonEvent(event);
             if (result == AskResult::Editing) {
-                result = HandleAskEvent(event, editor, escCancels != 0);
+                result = HandleAskEvent(event, editor, composition, escCancels != 0);
             }
             ReleaseEvent(event);
         }
         saved.restore();
-        PlaceCandidateWindow(DrawLineEditor(x, y, editor, true, std::string()));
+        PlaceCandidateWindow(DrawLineEditor(x, y, editor, true, composition));
+        DrawCompositionMode(SCREEN_WIDTH, SCREEN_HEIGHT, composition);
         ShowCanvas();
         framePacer.waitForNextFrame();
     }

@@ -49,27 +49,44 @@ void EndActiveLine(int endState)
     UpdateTextInput(false);
 }
 
-void HandleKey(InputLine& line, SDL_Keycode key)
+// Applies an editing key to the editor; tells whether it was Enter or Esc instead.
+LineKey ApplyLineKey(LineEditor& editor, SDL_Keycode key)
 {
-    switch (ApplyLineKey(line.editor, key)) {
-    case LineKey::Enter:
-        EndActiveLine(KIT_LINE_FINISHED);
+    switch (key) {
+    case SDLK_BACKSPACE:
+        editor.backspace();
         break;
-    case LineKey::Escape:
-        if (line.escCancels) {
-            EndActiveLine(KIT_LINE_CANCELLED);
-        }
+    case SDLK_DELETE:
+        editor.deleteForward();
         break;
-    case LineKey::Edited:
+    case SDLK_LEFT:
+        editor.left();
+        break;
+    case SDLK_RIGHT:
+        editor.right();
+        break;
+    case SDLK_HOME:
+        editor.home();
+        break;
+    case SDLK_END:
+        editor.end();
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return LineKey::Enter;
+    case SDLK_ESCAPE:
+        return LineKey::Escape;
+    default:
         break;
     }
+    return LineKey::Edited;
 }
 
 // The nearest thing to the input method's mode that SDL tells: the script
 // that the composition is being typed in.
-const char* CompositionScript()
+const char* CompositionScript(const std::string& composing)
 {
-    const std::vector<std::string_view> characters = SplitUtf8(composition);
+    const std::vector<std::string_view> characters = SplitUtf8(composing);
     if (characters.empty()) {
         return nullptr;
     }
@@ -155,32 +172,25 @@ SDL_Rect DrawLineEditor(int x, int y, const LineEditor& editor, bool showCaret, 
     return caret;
 }
 
-LineKey ApplyLineKey(LineEditor& editor, SDL_Keycode key)
+LineKey FeedLineEditor(const SDL_Event& event, LineEditor& editor, std::string& composing)
 {
-    switch (key) {
-    case SDLK_BACKSPACE:
-        editor.backspace();
+    switch (event.type) {
+    case SDL_TEXTINPUT:
+        composing.clear();
+        editor.insertUtf8(event.text.text);
         break;
-    case SDLK_DELETE:
-        editor.deleteForward();
+    case SDL_TEXTEDITING:
+        composing = event.edit.text;
         break;
-    case SDLK_LEFT:
-        editor.left();
+    case SDL_TEXTEDITING_EXT:
+        composing = event.editExt.text != nullptr ? event.editExt.text : "";
         break;
-    case SDLK_RIGHT:
-        editor.right();
+    case SDL_KEYDOWN:
+        // While the input method composes, the keys are its own.
+        if (composing.empty()) {
+            return ApplyLineKey(editor, event.key.keysym.sym);
+        }
         break;
-    case SDLK_HOME:
-        editor.home();
-        break;
-    case SDLK_END:
-        editor.end();
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return LineKey::Enter;
-    case SDLK_ESCAPE:
-        return LineKey::Escape;
     default:
         break;
     }
@@ -193,26 +203,34 @@ void HandleInputLineEvent(const SDL_Event& event)
     if (line == nullptr) {
         return;
     }
-    switch (event.type) {
-    case SDL_TEXTINPUT:
-        composition.clear();
-        line->editor.insertUtf8(event.text.text);
+    switch (FeedLineEditor(event, line->editor, composition)) {
+    case LineKey::Enter:
+        EndActiveLine(KIT_LINE_FINISHED);
         break;
-    case SDL_TEXTEDITING:
-        composition = event.edit.text;
-        break;
-    case SDL_TEXTEDITING_EXT:
-        composition = event.editExt.text != nullptr ? event.editExt.text : "";
-        break;
-    case SDL_KEYDOWN:
-        // While the input method composes, the keys are its own.
-        if (composition.empty()) {
-            HandleKey(*line, event.key.keysym.sym);
+    case LineKey::Escape:
+        if (line->escCancels) {
+            EndActiveLine(KIT_LINE_CANCELLED);
         }
         break;
-    default:
+    case LineKey::Edited:
         break;
     }
+}
+
+void DrawCompositionMode(int x, int y, const std::string& composing)
+{
+    const char* script = CompositionScript(composing);
+    if (script == nullptr) {
+        return;
+    }
+    const std::string label = script;
+    const int right = x < SCREEN_WIDTH ? x : SCREEN_WIDTH;
+    const int bottom = y < SCREEN_HEIGHT ? y : SCREEN_HEIGHT;
+    int left = right - TextWidth(label);
+    int top = bottom - LineHeight();
+    left = left < 0 ? 0 : left;
+    top = top < 0 ? 0 : top;
+    DrawUtf8(left, top, label, MODE_COLOUR);
 }
 
 }  // namespace kit_sdl
@@ -290,18 +308,9 @@ int KitDrawInputMode(int x, int y)
     if (!state.started) {
         return -1;
     }
-    const char* script = activeHandle != 0 ? CompositionScript() : nullptr;
-    if (script == nullptr) {
-        return 0;
+    if (activeHandle != 0 && !composition.empty()) {
+        DrawCompositionMode(x, y, composition);
+        AfterDraw();
     }
-    const std::string label = script;
-    const int right = x < SCREEN_WIDTH ? x : SCREEN_WIDTH;
-    const int bottom = y < SCREEN_HEIGHT ? y : SCREEN_HEIGHT;
-    int left = right - TextWidth(label);
-    int top = bottom - LineHeight();
-    left = left < 0 ? 0 : left;
-    top = top < 0 ? 0 : top;
-    DrawUtf8(left, top, label, MODE_COLOUR);
-    AfterDraw();
     return 0;
 }
