@@ -36,13 +36,14 @@ bool CClient::Connect(const char* address, int port)
         return false;
     }
 
-    // The server sends its datagram copies to the address and port it sees
-    // for this TCP connection, so the datagram socket listens right there.
-    sockaddr_in local = {};
-    socklen_t localSize = sizeof local;
-    getsockname(tcpSock, reinterpret_cast<sockaddr*>(&local), &localSize);
+    // The datagram socket is bound to the server's own address and port,
+    // which fails wherever the server runs (its own socket holds the port,
+    // or the address is another machine's), so the server's copies, sent to
+    // this connection's TCP port, do not reach it. Connected to the server's
+    // address and port, it drops a datagram from any other sender unread.
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    bind(udpSock, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    bind(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+    connect(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server);
 
     // A chat record sent in the frame of a step must not wait for the
     // server's acknowledgement of the step.

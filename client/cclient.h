@@ -7,7 +7,8 @@
 #include "shared/player.h"
 
 // The client's one connection to the server: a TCP socket carrying 128-byte
-// records both ways, and a UDP socket polled for datagram copies of moves.
+// records both ways, and a UDP socket polled for datagram copies of moves
+// that takes datagrams from the server's address and port alone.
 class CClient {
 public:
     CClient();

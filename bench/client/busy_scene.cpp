@@ -38,7 +38,7 @@ int stepsTaken = 0;
 
 constexpr const char* logLines[] = {
     "接続しました", "ログインしました", "LIST受信", "ログインしてきました", "こんにちは、みなさん",
-    "攻撃を受けた！", "north gate at 12,4", "誰か死にました", "あなたは死にました", "UDP受信",
+    "攻撃を受けた！", "north gate at 12,4", "誰か死にました", "あなたは死にました", "ログアウトしました",
 };
 
 void placeFigure(Chara& figure, int id, int index)

@@ -16,9 +16,10 @@ enum class Role {
     Storm,   // connects, reads its login record (or not), and leaves
 };
 
-// One simulated player over real sockets: a non-blocking TCP connection and,
-// like the real client, a UDP socket bound to the TCP socket's own address
-// and port. It checks every record it receives against the ledger.
+// One simulated player over real sockets: a non-blocking TCP connection and
+// a UDP socket bound to the TCP socket's own address and port, where the
+// server sends its datagram copies of moves (the real client takes none of
+// them). It checks every record it receives against the ledger.
 class SimPlayer {
 public:
     // walker is its index in a ledger of walkers entries.

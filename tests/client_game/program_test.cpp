@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,15 @@
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/udp_sockets.h"
 
 namespace {
 
 constexpr std::uint16_t PORT = 9850;
 
-// A raw server socket on 127.0.0.1:9850 that the test works by hand from
-// the kit's pump and present callbacks, on the client's own thread.
+// A raw server socket on 127.0.0.1:9850, and a datagram socket on the same
+// address and port as the server has, that the test works by hand from the
+// kit's pump and present callbacks, on the client's own thread.
 class TestServer {
 public:
     TestServer()
@@ -33,6 +36,10 @@ public:
             ADD_FAILURE() << "cannot listen on 127.0.0.1:" << PORT << ": " << std::strerror(errno);
         }
         fcntl(listener, F_SETFL, O_NONBLOCK);
+        udp = udpOnLoopback(PORT);
+        if (udp < 0) {
+            ADD_FAILURE() << "cannot bind UDP 127.0.0.1:" << PORT << ": " << std::strerror(errno);
+        }
     }
 
     ~TestServer()
@@ -41,6 +48,7 @@ public:
             close(peer);
         }
         close(listener);
+        close(udp);
     }
 
     TestServer(const TestServer&) = delete;
@@ -60,16 +68,14 @@ public:
         ASSERT_EQ(send(peer, &record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
     }
 
-    // A datagram to the address the client's TCP connection comes from.
+    // A datagram from the server's address and port to the client's UDP
+    // socket, found as the socket of this process connected to them.
     void sendDatagram(const Player& record) const
     {
-        sockaddr_in client{};
-        socklen_t size = sizeof client;
-        getpeername(peer, reinterpret_cast<sockaddr*>(&client), &size);
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        EXPECT_EQ(sendto(udp, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&client), size),
+        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(PORT));
+        ASSERT_TRUE(client) << "the client's datagram socket is connected to the server's address and port";
+        EXPECT_EQ(sendto(udp, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&*client), sizeof *client),
                   static_cast<ssize_t>(sizeof record));
-        close(udp);
     }
 
     // The next whole record from the client, or false when none comes.
@@ -98,6 +104,7 @@ public:
 
 private:
     int listener = -1;
+    int udp = -1;
     int peer = -1;
 };
 

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/kit/kit_fake/fake_kit.h"
 #include "tests/client_net/test_server.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/udp_sockets.h"
 
 namespace {
 
@@ -126,17 +131,19 @@ TEST_F(ConnectedClient, RecordSplitAcrossTwoWritesIsDeliveredOnceWhole)
     EXPECT_EQ(receive(buffer, count), 0);
 }
 
-TEST_F(ConnectedClient, UdpSocketTakesWholeRecordsSentToTheTcpConnectionsAddress)
+// A datagram from a socket of its own, as any program on the machine or the
+// LAN could send one, to the address given.
+bool sendFromStranger(const sockaddr_in& to, const Player& record)
 {
-    // The server sends its copies to the peer address it sees for the connection.
-    sockaddr_in clientAddress = {};
-    socklen_t addressSize = sizeof clientAddress;
-    ASSERT_EQ(getpeername(server.peer, reinterpret_cast<sockaddr*>(&clientAddress), &addressSize), 0);
-    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-    const auto sendDatagram = [&](const void* bytes, std::size_t size) {
-        return sendto(sender, bytes, size, 0, reinterpret_cast<const sockaddr*>(&clientAddress),
-                      sizeof clientAddress) == static_cast<ssize_t>(size);
-    };
+    const int stranger = socket(AF_INET, SOCK_DGRAM, 0);
+    const bool sent = sendto(stranger, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                      static_cast<ssize_t>(sizeof record);
+    close(stranger);
+    return sent;
+}
+
+TEST_F(ConnectedClient, DatagramSocketTakesWholeRecordsFromTheServersAddressAndPortAlone)
+{
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
     int count = -7;
     const auto recvUdp = [&] { return client.RecvUdp(buffer.data(), RECORD_SIZE, count); };
@@ -145,19 +152,47 @@ TEST_F(ConnectedClient, UdpSocketTakesWholeRecordsSentToTheTcpConnectionsAddress
     const std::vector<unsigned char> junk(1000, 0x5A);
     for (const std::size_t size : {0, 1, 127, 129, 1000}) {
         SCOPED_TRACE(size);
-        ASSERT_TRUE(sendDatagram(junk.data(), size));
+        ASSERT_TRUE(server.sendDatagram(junk.data(), size));
         EXPECT_EQ(pollUntilSomething(recvUdp), 2);
         EXPECT_EQ(count, -7);
         EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
     }
 
+    // A forged record sent first to the same socket is dropped: the server's
+    // record is the first and only one that comes out.
+    const std::optional<sockaddr_in> clientUdp = ownUdpSocketConnectedTo(loopbackAddress(GAME_PORT));
+    ASSERT_TRUE(clientUdp);
+    ASSERT_TRUE(sendFromStranger(*clientUdp, numberedRecord(7)));
     const Player move = numberedRecord(5);
-    ASSERT_TRUE(sendDatagram(&move, sizeof move));
+    ASSERT_TRUE(server.sendDatagram(&move, sizeof move));
     ASSERT_EQ(pollUntilSomething(recvUdp), 1);
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, bytesOf(move));
     EXPECT_EQ(recvUdp(), 0);
-    close(sender);
+}
+
+TEST(ClientConnect, DatagramSocketBoundToTheServersPortTakesNoRecordFromAnotherSender)
+{
+    // Nothing holds the server's datagram port, so the client's bind to it
+    // succeeds and strangers can address the socket there.
+    ResetFakeKit();
+    TestServer server(false);
+    ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
+    CClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+    const sockaddr_in serverAddress = loopbackAddress(GAME_PORT);
+
+    ASSERT_TRUE(sendFromStranger(serverAddress, numberedRecord(8)));
+    std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
+    int count = -7;
+    // Loopback delivers at once; 100 ms of polling leaves no doubt.
+    const long long until = monotonicMs() + 100;
+    while (monotonicMs() < until) {
+        ASSERT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), 0);
+        pauseOneMs();
+    }
+    EXPECT_EQ(count, -7);
+    EXPECT_TRUE(ownUdpSocketConnectedTo(serverAddress)) << "connected to the server's address and port";
 }
 
 // The server's side reads nothing until told to, through a small receive

@@ -1,7 +1,8 @@
 #pragma once
 
 // A plain blocking TCP listener on 127.0.0.1:9850 standing in for the server,
-// and polling helpers for the client's non-blocking receives.
+// with a UDP socket on the same address and port as the server has, and
+// polling helpers for the client's non-blocking receives.
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -10,23 +11,32 @@
 
 #include <cstring>
 
+#include <optional>
+
 #include "client/cclient.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/udp_sockets.h"
 
 constexpr std::uint16_t GAME_PORT = 9850;
 
 class TestServer {
 public:
-    TestServer()
+    // Without the datagram socket nothing holds the UDP port, and the
+    // client's own bind to it succeeds.
+    explicit TestServer(bool withDatagramSocket = true)
     {
         listener = listenOnLoopback(GAME_PORT, 8);
-        bound = listener >= 0;
+        udp = withDatagramSocket ? udpOnLoopback(GAME_PORT) : -1;
+        bound = listener >= 0 && (udp >= 0 || !withDatagramSocket);
     }
 
     ~TestServer()
     {
         closePeer();
         close(listener);
+        if (udp >= 0) {
+            close(udp);
+        }
     }
 
     TestServer(const TestServer&) = delete;
@@ -44,6 +54,15 @@ public:
     bool sendBytes(const void* bytes, std::size_t size) const
     {
         return send(peer, bytes, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+    }
+
+    // A datagram from the server's address and port to the client's UDP
+    // socket, found as the socket of this process connected to them.
+    bool sendDatagram(const void* bytes, std::size_t size) const
+    {
+        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(GAME_PORT));
+        return client && sendto(udp, bytes, size, 0, reinterpret_cast<const sockaddr*>(&*client), sizeof *client) ==
+                             static_cast<ssize_t>(size);
     }
 
     // Reads exactly size bytes; false on a close, an error or the timeout.
@@ -83,6 +102,7 @@ public:
 
     bool bound = false;
     int listener = -1;
+    int udp = -1;
     int peer = -1;
 };
 

@@ -28,3 +28,14 @@ int listenOnLoopback(std::uint16_t port, int backlog)
     }
     return listener;
 }
+
+int udpOnLoopback(std::uint16_t port)
+{
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in address = loopbackAddress(port);
+    if (udp >= 0 && bind(udp, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(udp);
+        return -1;
+    }
+    return udp;
+}

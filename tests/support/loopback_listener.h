@@ -1,6 +1,6 @@
 #pragma once
 
-// Listening sockets on 127.0.0.1 that stand in for the server in client tests.
+// Sockets on 127.0.0.1 that stand in for the server's in client tests.
 
 #include <netinet/in.h>
 
@@ -11,3 +11,7 @@ sockaddr_in loopbackAddress(std::uint16_t port);
 // A TCP socket listening on 127.0.0.1 at the port, with SO_REUSEADDR so that
 // tests can follow each other at once; -1 when it cannot bind or listen.
 int listenOnLoopback(std::uint16_t port, int backlog);
+
+// A UDP socket bound to 127.0.0.1 at the port, as the server's datagram
+// socket; -1 when it cannot bind.
+int udpOnLoopback(std::uint16_t port);
