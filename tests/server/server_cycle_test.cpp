@@ -31,6 +31,38 @@ const Player& storedRecord(const ServerState& state, std::int32_t id)
     throw std::runtime_error("no such player");
 }
 
+// What the order tests compare of a record: its code, whose it is, its tile,
+// facing and life.
+std::string summary(const Player& r)
+{
+    const bool npc = r.type == MSG_NPC || r.type == MSG_NPC_MOVE;
+    return std::to_string(r.type) + (npc ? " npc " + std::to_string(r.npcId) : " id " + std::to_string(r.id)) +
+           " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " facing " + std::to_string(r.dir) +
+           " life " + std::to_string(r.life);
+}
+
+std::string summary(std::int32_t code, std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t dir)
+{
+    Player r = record(code, x, y, dir);
+    r.id = number;
+    r.npcId = number;
+    return summary(r);
+}
+
+// The summaries of the next `count` records the client receives.
+std::vector<std::string> receiveSummaries(TestClient& client, std::size_t count)
+{
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<Player> next = client.receive();
+        if (!next) {
+            break;
+        }
+        got.push_back(summary(*next));
+    }
+    return got;
+}
+
 }  // namespace
 
 using Cycle = ServerTest;
@@ -52,7 +84,12 @@ TEST_F(Cycle, LoginSequenceWithNoneOneAndTwoPlayersAlreadyConnected)
         const std::optional<Player> login = newcomer.receive();
         ASSERT_TRUE(login);
         EXPECT_EQ(login->type, MSG_LOGIN);
-        EXPECT_GE(login->id, 3);
+        // The id is the number of the server's own socket for this connection.
+        EXPECT_NE(login->id, 0);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        ASSERT_EQ(getpeername(login->id, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
+        EXPECT_EQ(peer.sin_port, newcomer.localAddress().sin_port);
         EXPECT_EQ(login->x, start.x) << "logins in the same second get the same tile";
         EXPECT_EQ(login->y, start.y);
         EXPECT_EQ(login->life, 0);
@@ -178,11 +215,9 @@ TEST_F(Cycle, ChatTextOf81BytesWithNoZeroIsRelayedWholeToEveryoneTheSenderInclud
     EXPECT_EQ(textOf(storedRecord(state, sender)), textOf(chat));
 }
 
-TEST_F(Cycle, AttackBroadcastsHitThenAttackingThenDeath)
+TEST_F(Cycle, AttackBroadcastsHitThenTheAttackersRecordFromBeforeTheHitThenDeath)
 {
-    const std::int32_t attacker = join();
-    const std::int32_t target = join();
-    join();
+    const std::int32_t ids[] = {join(), join(), join()};
     const auto stepAndDrain = [&](std::size_t who, std::int32_t x) {
         clients[who]->send(record(MSG_RIGHT, x, 20, FACE_RIGHT));
         EXPECT_TRUE(cycleAfterInput());
@@ -190,40 +225,45 @@ TEST_F(Cycle, AttackBroadcastsHitThenAttackingThenDeath)
             EXPECT_TRUE(client->receive());
         }
     };
-    stepAndDrain(1, 11);  // target now on (12, 20)
-    stepAndDrain(0, 9);   // attacker now on (10, 20) facing right
+    // The attack records name a tile and facing unlike the attacker's stored
+    // ones; the attacker always stands on (10, 20) facing right.
+    struct Case {
+        const char* name;
+        Player attack;
+        std::size_t target;
+    };
+    const Case cases[] = {
+        {"the player on (12, 20), above the named tile", record(MSG_ATTACK, 12, 21, FACE_UP), 1},
+        {"the attacker itself, below the named tile", record(MSG_ATTACK, 10, 19, FACE_DOWN), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stepAndDrain(1, 11);  // onto (12, 20)
+        stepAndDrain(0, 9);   // onto (10, 20) facing right
 
-    std::srand(4242);
-    const Tile respawn = randomWalkableTile();
-    std::srand(4242);
-    // The record names a tile and facing unlike the attacker's stored ones:
-    // the target is the tile above (12, 21).
-    clients[0]->send(record(MSG_ATTACK, 12, 21, FACE_UP));
-    EXPECT_TRUE(cycleAfterInput());
+        std::srand(4242);
+        const Tile respawn = randomWalkableTile();
+        std::srand(4242);
+        clients[0]->send(c.attack);
+        EXPECT_TRUE(cycleAfterInput());
 
-    for (const auto& client : clients) {
-        const std::optional<Player> hit = client->receive();
-        const std::optional<Player> attacking = client->receive();
-        const std::optional<Player> death = client->receive();
-        ASSERT_TRUE(hit && attacking && death);
-        EXPECT_EQ(hit->type, MSG_HIT);
-        EXPECT_EQ(hit->id, target);
-        EXPECT_EQ(hit->life, 0);
-        EXPECT_EQ(hit->x, respawn.x);
-        EXPECT_EQ(hit->y, respawn.y);
-        EXPECT_EQ(attacking->type, MSG_ATTACKING);
-        EXPECT_EQ(attacking->id, attacker);
-        EXPECT_EQ(attacking->x, 10) << "the attacker's stored record, unchanged";
-        EXPECT_EQ(attacking->y, 20);
-        EXPECT_EQ(attacking->dir, FACE_RIGHT);
-        EXPECT_EQ(death->type, MSG_DEATH);
-        EXPECT_EQ(death->id, target);
-        EXPECT_EQ(death->x, respawn.x);
-        EXPECT_EQ(death->y, respawn.y);
-        EXPECT_TRUE(client->nothingPending());
+        // The target keeps its facing; the attacker's copy is its record
+        // from before the hit, even when the hit moved it.
+        const std::int32_t target = ids[c.target];
+        const std::vector<std::string> expected = {
+            summary(MSG_HIT, target, respawn.x, respawn.y, FACE_RIGHT),
+            summary(MSG_ATTACKING, ids[0], 10, 20, FACE_RIGHT),
+            summary(MSG_DEATH, target, respawn.x, respawn.y, FACE_RIGHT),
+        };
+        for (const auto& client : clients) {
+            EXPECT_EQ(receiveSummaries(*client, expected.size()), expected);
+            EXPECT_TRUE(client->nothingPending());
+        }
+        EXPECT_EQ(storedRecord(state, target).x, respawn.x);
+        EXPECT_EQ(storedRecord(state, target).y, respawn.y);
+        EXPECT_EQ(storedRecord(state, ids[0]).x, c.target == 0 ? respawn.x : 10)
+            << "the tile an attack names is never stored";
     }
-    EXPECT_EQ(storedRecord(state, target).x, respawn.x);
-    EXPECT_EQ(storedRecord(state, attacker).x, 10);
 }
 
 TEST_F(Cycle, ClosedConnectionsAreLoggedOutAndAnnouncedToTheOthers)
