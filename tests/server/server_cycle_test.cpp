@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +139,51 @@ TEST_F(Cycle, LoginSequenceWithNoneOneAndTwoPlayersAlreadyConnected)
     }
     ASSERT_EQ(state.players.size(), 3u);
     EXPECT_EQ(state.players.back().id, logins.back().id);
+}
+
+TEST_F(Cycle, NewcomerIsToldWhereEveryoneStandsNowAsTheOthersWereTold)
+{
+    for (std::int32_t i = 0; i < 8; ++i) {
+        state.npcs.push_back(npcAt(i * 3, 2, 20));
+    }
+    std::map<std::int32_t, Player> npcsSeen;
+    for (const Player& npc : state.npcs) {
+        npcsSeen[npc.npcId] = npc;
+    }
+    const std::int32_t ids[] = {join(), join()};
+
+    // Two steps and a tick in one cycle.
+    clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));
+    clients[1]->send(record(MSG_UP, 30, 30, FACE_UP));
+    state.lastNpcTick = now - 2;
+    std::srand(99);
+    EXPECT_TRUE(cycleAfterInput());
+    const std::size_t told = state.npcMoveEvents.size() + 2;
+    std::map<std::int32_t, Player> playersSeen;
+    for (std::size_t i = 0; i < told; ++i) {
+        const std::optional<Player> news = clients[0]->receive();
+        ASSERT_TRUE(news);
+        (news->type == MSG_NPC_MOVE ? npcsSeen[news->npcId] : playersSeen[news->id]) = *news;
+    }
+    ASSERT_TRUE(std::any_of(npcsSeen.begin(), npcsSeen.end(),
+                            [](const auto& seen) { return seen.second.x != 2 || seen.second.y != 20; }));
+
+    // The newcomer's picture of the world is the one the first client has.
+    std::vector<std::string> expected;
+    for (const std::int32_t id : ids) {
+        Player listed = playersSeen.at(id);
+        listed.type = MSG_LIST;
+        expected.push_back(summary(listed));
+    }
+    for (const auto& seen : npcsSeen) {
+        Player described = seen.second;
+        described.type = MSG_NPC;
+        expected.push_back(summary(described));
+    }
+    clients.push_back(std::make_unique<TestClient>(port));
+    EXPECT_TRUE(cycleAfterInput());
+    ASSERT_TRUE(clients.back()->receive());
+    EXPECT_EQ(receiveSummaries(*clients.back(), expected.size()), expected);
 }
 
 TEST_F(Cycle, StepStoresTheNamedTileMovedByOneAndEchoesItToEveryoneByUdpThenTcp)
