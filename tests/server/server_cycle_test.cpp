@@ -313,6 +313,86 @@ TEST_F(Cycle, AttackBroadcastsHitThenTheAttackersRecordFromBeforeTheHitThenDeath
     }
 }
 
+TEST_F(Cycle, OneCycleOfEveryKindArrivesKindByKindAndEachKindInListOrder)
+{
+    for (std::int32_t i = 0; i < 8; ++i) {
+        state.npcs.push_back(npcAt(i * 3, 2, 20));
+    }
+    const std::list<Player> placed = state.npcs;
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(join());
+    }
+
+    // The cycle's draws: the newcomer's tile (all logins share this second's
+    // tile), the respawns in the order their attacks are received, the tick.
+    std::srand(static_cast<unsigned>(now));
+    const Tile start = randomWalkableTile();
+    const Tile respawn0 = randomWalkableTile();
+    const Tile respawn1 = randomWalkableTile();
+    std::list<Player> npcs = state.npcs;
+    std::vector<Player> npcMoves;
+    moveNpcs(npcs, npcMoves);
+    ASSERT_GE(npcMoves.size(), 2u);
+    ASSERT_FALSE(respawn0.x == 20 && respawn0.y == 11) << "player 0 would take player 1's hit";
+
+    // Sent against list order: only the server's walk of its list orders them.
+    clients[5].reset();
+    clients[4]->send(record(MSG_ATTACK, 20, 12, FACE_UP));     // hits player 1 on (20, 11)
+    clients[3]->send(record(MSG_ATTACK, 10, 20, FACE_RIGHT));  // hits player 0 on (11, 20)
+    clients[2]->send(record(MSG_CHAT));
+    clients[1]->send(record(MSG_DOWN, 20, 10, FACE_DOWN));     // onto (20, 11)
+    clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));   // onto (11, 20)
+    clients.push_back(std::make_unique<TestClient>(port));
+    state.lastNpcTick = now - 2;
+    EXPECT_TRUE(cycleAfterInput());
+
+    TestClient& newcomer = *clients.back();
+    const std::optional<Player> login = newcomer.receive();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(summary(*login), summary(MSG_LOGIN, login->id, start.x, start.y, FACE_DOWN));
+
+    // Each move copy shows the step, the hit and death copies the respawn
+    // after it; the attackers' copies their records as they stood.
+    std::vector<std::string> news = {summary(MSG_LOGOUT, ids[5], 0, 0, 0)};
+    for (Player moved : npcMoves) {
+        moved.type = MSG_NPC_MOVE;
+        news.push_back(summary(moved));
+    }
+    news.insert(news.end(), {
+                                summary(MSG_MOVE, ids[0], 11, 20, FACE_RIGHT),
+                                summary(MSG_MOVE, ids[1], 20, 11, FACE_DOWN),
+                                summary(MSG_CHAT_TEXT, ids[2], start.x, start.y, FACE_DOWN),
+                                summary(MSG_HIT, ids[0], respawn0.x, respawn0.y, FACE_RIGHT),
+                                summary(MSG_HIT, ids[1], respawn1.x, respawn1.y, FACE_DOWN),
+                                summary(MSG_ATTACKING, ids[3], start.x, start.y, FACE_DOWN),
+                                summary(MSG_ATTACKING, ids[4], start.x, start.y, FACE_DOWN),
+                                summary(MSG_DEATH, ids[0], respawn0.x, respawn0.y, FACE_RIGHT),
+                                summary(MSG_DEATH, ids[1], respawn1.x, respawn1.y, FACE_DOWN),
+                            });
+
+    // The closing player was still listed when the newcomer was accepted.
+    std::vector<std::string> toNewcomer;
+    for (const std::int32_t id : ids) {
+        toNewcomer.push_back(summary(MSG_LIST, id, start.x, start.y, FACE_DOWN));
+    }
+    for (Player described : placed) {
+        described.type = MSG_NPC;
+        toNewcomer.push_back(summary(described));
+    }
+    toNewcomer.insert(toNewcomer.end(), news.begin(), news.end());
+    EXPECT_EQ(receiveSummaries(newcomer, toNewcomer.size()), toNewcomer);
+    EXPECT_TRUE(newcomer.nothingPending());
+
+    std::vector<std::string> toOthers = {summary(*login)};
+    toOthers.insert(toOthers.end(), news.begin(), news.end());
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(testing::Message() << "player " << i);
+        EXPECT_EQ(receiveSummaries(*clients[i], toOthers.size()), toOthers);
+        EXPECT_TRUE(clients[i]->nothingPending());
+    }
+}
+
 TEST_F(Cycle, ClosedConnectionsAreLoggedOutAndAnnouncedToTheOthers)
 {
     const std::int32_t first = join();
