@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +33,38 @@ const Player& storedRecord(const ServerState& state, std::int32_t id)
     throw std::runtime_error("no such player");
 }
 
+// What the order tests compare of a record: its code, whose it is, its tile,
+// facing and life.
+std::string summary(const Player& r)
+{
+    const bool npc = r.type == MSG_NPC || r.type == MSG_NPC_MOVE;
+    return std::to_string(r.type) + (npc ? " npc " + std::to_string(r.npcId) : " id " + std::to_string(r.id)) +
+           " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " facing " + std::to_string(r.dir) +
+           " life " + std::to_string(r.life);
+}
+
+std::string summary(std::int32_t code, std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t dir)
+{
+    Player r = record(code, x, y, dir);
+    r.id = number;
+    r.npcId = number;
+    return summary(r);
+}
+
+// The summaries of the next `count` records the client receives.
+std::vector<std::string> receiveSummaries(TestClient& client, std::size_t count)
+{
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<Player> next = client.receive();
+        if (!next) {
+            break;
+        }
+        got.push_back(summary(*next));
+    }
+    return got;
+}
+
 }  // namespace
 
 using Cycle = ServerTest;
@@ -52,7 +86,12 @@ TEST_F(Cycle, LoginSequenceWithNoneOneAndTwoPlayersAlreadyConnected)
         const std::optional<Player> login = newcomer.receive();
         ASSERT_TRUE(login);
         EXPECT_EQ(login->type, MSG_LOGIN);
-        EXPECT_GE(login->id, 3);
+        // The id is the number of the server's own socket for this connection.
+        EXPECT_NE(login->id, 0);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        ASSERT_EQ(getpeername(login->id, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
+        EXPECT_EQ(peer.sin_port, newcomer.localAddress().sin_port);
         EXPECT_EQ(login->x, start.x) << "logins in the same second get the same tile";
         EXPECT_EQ(login->y, start.y);
         EXPECT_EQ(login->life, 0);
@@ -100,6 +139,51 @@ TEST_F(Cycle, LoginSequenceWithNoneOneAndTwoPlayersAlreadyConnected)
     }
     ASSERT_EQ(state.players.size(), 3u);
     EXPECT_EQ(state.players.back().id, logins.back().id);
+}
+
+TEST_F(Cycle, NewcomerIsToldWhereEveryoneStandsNowAsTheOthersWereTold)
+{
+    for (std::int32_t i = 0; i < 8; ++i) {
+        state.npcs.push_back(npcAt(i * 3, 2, 20));
+    }
+    std::map<std::int32_t, Player> npcsSeen;
+    for (const Player& npc : state.npcs) {
+        npcsSeen[npc.npcId] = npc;
+    }
+    const std::int32_t ids[] = {join(), join()};
+
+    // Two steps and a tick in one cycle.
+    clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));
+    clients[1]->send(record(MSG_UP, 30, 30, FACE_UP));
+    state.lastNpcTick = now - 2;
+    std::srand(99);
+    EXPECT_TRUE(cycleAfterInput());
+    const std::size_t told = state.npcMoveEvents.size() + 2;
+    std::map<std::int32_t, Player> playersSeen;
+    for (std::size_t i = 0; i < told; ++i) {
+        const std::optional<Player> news = clients[0]->receive();
+        ASSERT_TRUE(news);
+        (news->type == MSG_NPC_MOVE ? npcsSeen[news->npcId] : playersSeen[news->id]) = *news;
+    }
+    ASSERT_TRUE(std::any_of(npcsSeen.begin(), npcsSeen.end(),
+                            [](const auto& seen) { return seen.second.x != 2 || seen.second.y != 20; }));
+
+    // The newcomer's picture of the world is the one the first client has.
+    std::vector<std::string> expected;
+    for (const std::int32_t id : ids) {
+        Player listed = playersSeen.at(id);
+        listed.type = MSG_LIST;
+        expected.push_back(summary(listed));
+    }
+    for (const auto& seen : npcsSeen) {
+        Player described = seen.second;
+        described.type = MSG_NPC;
+        expected.push_back(summary(described));
+    }
+    clients.push_back(std::make_unique<TestClient>(port));
+    EXPECT_TRUE(cycleAfterInput());
+    ASSERT_TRUE(clients.back()->receive());
+    EXPECT_EQ(receiveSummaries(*clients.back(), expected.size()), expected);
 }
 
 TEST_F(Cycle, StepStoresTheNamedTileMovedByOneAndEchoesItToEveryoneByUdpThenTcp)
@@ -178,11 +262,9 @@ TEST_F(Cycle, ChatTextOf81BytesWithNoZeroIsRelayedWholeToEveryoneTheSenderInclud
     EXPECT_EQ(textOf(storedRecord(state, sender)), textOf(chat));
 }
 
-TEST_F(Cycle, AttackBroadcastsHitThenAttackingThenDeath)
+TEST_F(Cycle, AttackBroadcastsHitThenTheAttackersRecordFromBeforeTheHitThenDeath)
 {
-    const std::int32_t attacker = join();
-    const std::int32_t target = join();
-    join();
+    const std::int32_t ids[] = {join(), join(), join()};
     const auto stepAndDrain = [&](std::size_t who, std::int32_t x) {
         clients[who]->send(record(MSG_RIGHT, x, 20, FACE_RIGHT));
         EXPECT_TRUE(cycleAfterInput());
@@ -190,40 +272,125 @@ TEST_F(Cycle, AttackBroadcastsHitThenAttackingThenDeath)
             EXPECT_TRUE(client->receive());
         }
     };
-    stepAndDrain(1, 11);  // target now on (12, 20)
-    stepAndDrain(0, 9);   // attacker now on (10, 20) facing right
+    // The attack records name a tile and facing unlike the attacker's stored
+    // ones; the attacker always stands on (10, 20) facing right.
+    struct Case {
+        const char* name;
+        Player attack;
+        std::size_t target;
+    };
+    const Case cases[] = {
+        {"the player on (12, 20), above the named tile", record(MSG_ATTACK, 12, 21, FACE_UP), 1},
+        {"the attacker itself, below the named tile", record(MSG_ATTACK, 10, 19, FACE_DOWN), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stepAndDrain(1, 11);  // onto (12, 20)
+        stepAndDrain(0, 9);   // onto (10, 20) facing right
 
-    std::srand(4242);
-    const Tile respawn = randomWalkableTile();
-    std::srand(4242);
-    // The record names a tile and facing unlike the attacker's stored ones:
-    // the target is the tile above (12, 21).
-    clients[0]->send(record(MSG_ATTACK, 12, 21, FACE_UP));
+        std::srand(4242);
+        const Tile respawn = randomWalkableTile();
+        std::srand(4242);
+        clients[0]->send(c.attack);
+        EXPECT_TRUE(cycleAfterInput());
+
+        // The target keeps its facing; the attacker's copy is its record
+        // from before the hit, even when the hit moved it.
+        const std::int32_t target = ids[c.target];
+        const std::vector<std::string> expected = {
+            summary(MSG_HIT, target, respawn.x, respawn.y, FACE_RIGHT),
+            summary(MSG_ATTACKING, ids[0], 10, 20, FACE_RIGHT),
+            summary(MSG_DEATH, target, respawn.x, respawn.y, FACE_RIGHT),
+        };
+        for (const auto& client : clients) {
+            EXPECT_EQ(receiveSummaries(*client, expected.size()), expected);
+            EXPECT_TRUE(client->nothingPending());
+        }
+        EXPECT_EQ(storedRecord(state, target).x, respawn.x);
+        EXPECT_EQ(storedRecord(state, target).y, respawn.y);
+        EXPECT_EQ(storedRecord(state, ids[0]).x, c.target == 0 ? respawn.x : 10)
+            << "the tile an attack names is never stored";
+    }
+}
+
+TEST_F(Cycle, OneCycleOfEveryKindArrivesKindByKindAndEachKindInListOrder)
+{
+    for (std::int32_t i = 0; i < 8; ++i) {
+        state.npcs.push_back(npcAt(i * 3, 2, 20));
+    }
+    const std::list<Player> placed = state.npcs;
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(join());
+    }
+
+    // The cycle's draws: the newcomer's tile (all logins share this second's
+    // tile), the respawns in the order their attacks are received, the tick.
+    std::srand(static_cast<unsigned>(now));
+    const Tile start = randomWalkableTile();
+    const Tile respawn0 = randomWalkableTile();
+    const Tile respawn1 = randomWalkableTile();
+    std::list<Player> npcs = state.npcs;
+    std::vector<Player> npcMoves;
+    moveNpcs(npcs, npcMoves);
+    ASSERT_GE(npcMoves.size(), 2u);
+    ASSERT_FALSE(respawn0.x == 20 && respawn0.y == 11) << "player 0 would take player 1's hit";
+
+    // Sent against list order: only the server's walk of its list orders them.
+    clients[5].reset();
+    clients[4]->send(record(MSG_ATTACK, 20, 12, FACE_UP));     // hits player 1 on (20, 11)
+    clients[3]->send(record(MSG_ATTACK, 10, 20, FACE_RIGHT));  // hits player 0 on (11, 20)
+    clients[2]->send(record(MSG_CHAT));
+    clients[1]->send(record(MSG_DOWN, 20, 10, FACE_DOWN));     // onto (20, 11)
+    clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));   // onto (11, 20)
+    clients.push_back(std::make_unique<TestClient>(port));
+    state.lastNpcTick = now - 2;
     EXPECT_TRUE(cycleAfterInput());
 
-    for (const auto& client : clients) {
-        const std::optional<Player> hit = client->receive();
-        const std::optional<Player> attacking = client->receive();
-        const std::optional<Player> death = client->receive();
-        ASSERT_TRUE(hit && attacking && death);
-        EXPECT_EQ(hit->type, MSG_HIT);
-        EXPECT_EQ(hit->id, target);
-        EXPECT_EQ(hit->life, 0);
-        EXPECT_EQ(hit->x, respawn.x);
-        EXPECT_EQ(hit->y, respawn.y);
-        EXPECT_EQ(attacking->type, MSG_ATTACKING);
-        EXPECT_EQ(attacking->id, attacker);
-        EXPECT_EQ(attacking->x, 10) << "the attacker's stored record, unchanged";
-        EXPECT_EQ(attacking->y, 20);
-        EXPECT_EQ(attacking->dir, FACE_RIGHT);
-        EXPECT_EQ(death->type, MSG_DEATH);
-        EXPECT_EQ(death->id, target);
-        EXPECT_EQ(death->x, respawn.x);
-        EXPECT_EQ(death->y, respawn.y);
-        EXPECT_TRUE(client->nothingPending());
+    TestClient& newcomer = *clients.back();
+    const std::optional<Player> login = newcomer.receive();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(summary(*login), summary(MSG_LOGIN, login->id, start.x, start.y, FACE_DOWN));
+
+    // Each move copy shows the step, the hit and death copies the respawn
+    // after it; the attackers' copies their records as they stood.
+    std::vector<std::string> news = {summary(MSG_LOGOUT, ids[5], 0, 0, 0)};
+    for (Player moved : npcMoves) {
+        moved.type = MSG_NPC_MOVE;
+        news.push_back(summary(moved));
     }
-    EXPECT_EQ(storedRecord(state, target).x, respawn.x);
-    EXPECT_EQ(storedRecord(state, attacker).x, 10);
+    news.insert(news.end(), {
+                                summary(MSG_MOVE, ids[0], 11, 20, FACE_RIGHT),
+                                summary(MSG_MOVE, ids[1], 20, 11, FACE_DOWN),
+                                summary(MSG_CHAT_TEXT, ids[2], start.x, start.y, FACE_DOWN),
+                                summary(MSG_HIT, ids[0], respawn0.x, respawn0.y, FACE_RIGHT),
+                                summary(MSG_HIT, ids[1], respawn1.x, respawn1.y, FACE_DOWN),
+                                summary(MSG_ATTACKING, ids[3], start.x, start.y, FACE_DOWN),
+                                summary(MSG_ATTACKING, ids[4], start.x, start.y, FACE_DOWN),
+                                summary(MSG_DEATH, ids[0], respawn0.x, respawn0.y, FACE_RIGHT),
+                                summary(MSG_DEATH, ids[1], respawn1.x, respawn1.y, FACE_DOWN),
+                            });
+
+    // The closing player was still listed when the newcomer was accepted.
+    std::vector<std::string> toNewcomer;
+    for (const std::int32_t id : ids) {
+        toNewcomer.push_back(summary(MSG_LIST, id, start.x, start.y, FACE_DOWN));
+    }
+    for (Player described : placed) {
+        described.type = MSG_NPC;
+        toNewcomer.push_back(summary(described));
+    }
+    toNewcomer.insert(toNewcomer.end(), news.begin(), news.end());
+    EXPECT_EQ(receiveSummaries(newcomer, toNewcomer.size()), toNewcomer);
+    EXPECT_TRUE(newcomer.nothingPending());
+
+    std::vector<std::string> toOthers = {summary(*login)};
+    toOthers.insert(toOthers.end(), news.begin(), news.end());
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(testing::Message() << "player " << i);
+        EXPECT_EQ(receiveSummaries(*clients[i], toOthers.size()), toOthers);
+        EXPECT_TRUE(clients[i]->nothingPending());
+    }
 }
 
 TEST_F(Cycle, ClosedConnectionsAreLoggedOutAndAnnouncedToTheOthers)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,19 @@ TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
     ASSERT_TRUE(login);
     EXPECT_EQ(login->type, MSG_LOGIN);
     // Started with standard input closed: the server puts /dev/null there
-    // first, so 0 to 2 stay standard descriptors and the listening and UDP
-    // sockets take 3 and 4.
-    EXPECT_GE(login->id, 5);
+    // first, so 0 to 2 stay standard descriptors, no socket takes 0 and the
+    // id is the number of one of the server's sockets.
+    const auto openAs = [&](std::int32_t fd) {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(server.pid()) + "/fd/" + std::to_string(fd),
+                                             error)
+            .string();
+    };
+    EXPECT_EQ(openAs(0), "/dev/null");
+    EXPECT_TRUE(openAs(1).starts_with("pipe:")) << openAs(1);
+    EXPECT_NE(openAs(2), "");
+    EXPECT_NE(login->id, 0);
+    EXPECT_TRUE(openAs(login->id).starts_with("socket:")) << openAs(login->id);
     std::int32_t lastNpc = -1;
     for (;;) {
         const std::optional<Player> next = client.receive();

@@ -221,10 +221,11 @@ TEST(MoveNpcs, DrawsInOrderAndFacesByTheStep)
             }
         }
     }
+    constexpr std::int32_t KEEP = -1;  // the facing the character had
     const std::int32_t facing[3][3] = {
         // dy:   -1         0          +1
-        {FACE_LEFT, FACE_LEFT, FACE_LEFT},  // dx = -1
-        {FACE_UP, FACE_LEFT, FACE_DOWN},    // dx = 0; (0, 0) keeps the facing, left here
+        {FACE_LEFT, FACE_LEFT, FACE_LEFT},     // dx = -1
+        {FACE_UP, KEEP, FACE_DOWN},            // dx = 0
         {FACE_RIGHT, FACE_RIGHT, FACE_RIGHT},  // dx = +1
     };
 
@@ -232,7 +233,9 @@ TEST(MoveNpcs, DrawsInOrderAndFacesByTheStep)
     int rests = 0;
     int blocked = 0;
     for (unsigned seed = 0; seed < 200; ++seed) {
-        const std::list<Player> start{npcAt(0, 2, 20, FACE_LEFT), npcAt(3, 1, 1, FACE_LEFT), npcAt(4, 2, 20, FACE_LEFT)};
+        // Three different start facings, so that a (0, 0) step that sets
+        // any one fixed facing cannot pass for one that keeps it.
+        const std::list<Player> start{npcAt(0, 2, 20, FACE_UP), npcAt(3, 1, 1, FACE_RIGHT), npcAt(4, 2, 20, FACE_DOWN)};
         std::list<Player> npcs = start;
         std::vector<Player> events;
         std::srand(seed);
@@ -264,7 +267,8 @@ TEST(MoveNpcs, DrawsInOrderAndFacesByTheStep)
             EXPECT_EQ(moved->npcId, before.npcId);
             EXPECT_EQ(moved->x, before.x + dx);
             EXPECT_EQ(moved->y, before.y + dy);
-            EXPECT_EQ(moved->dir, facing[dx + 1][dy + 1]) << "step " << dx << ", " << dy;
+            const std::int32_t expectedFacing = facing[dx + 1][dy + 1];
+            EXPECT_EQ(moved->dir, expectedFacing == KEEP ? before.dir : expectedFacing) << "step " << dx << ", " << dy;
             EXPECT_EQ(std::memcmp(&*moved, &*now, sizeof(Player)), 0);
             ++moved;
             ++now;

@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 #include "shared/world_map.h"
 
 namespace {
+
+// FNV-1a over the ids as little-endian 32-bit words, cell after cell:
+// unlike the totals it changes when two different cells trade places.
+std::uint64_t checksumOf(const std::int32_t (&map)[MAP_WIDTH * MAP_HEIGHT])
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::int32_t id : map) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (static_cast<std::uint32_t>(id) >> shift) & 0xffu;
+            hash *= 0x100000001b3u;
+        }
+    }
+    return hash;
+}
 
 int countWalkable(int fromColumn, int toColumn, int fromRow, int toRow)
 {
@@ -24,6 +39,11 @@ TEST(WorldMap, WalkableCellCountsInTheRegionsTheRulesUse)
     EXPECT_EQ(countWalkable(0, 49, 0, 49), 1881);
     EXPECT_EQ(countWalkable(2, 47, 2, 47), 1714);  // placement of non-player characters
     EXPECT_EQ(countWalkable(2, 41, 2, 41), 1309);  // start and respawn searches begin here
+}
+
+TEST(WorldMap, EveryCellHoldsItsIdInItsPlace)
+{
+    EXPECT_EQ(checksumOf(worldMap), 0x571e3a20e4795a2eu);
 }
 
 TEST(WorldMap, CellsPerId)
