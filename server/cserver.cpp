@@ -105,7 +105,7 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
         return 2;
     }
     Connection& connection = found->second;
-    if (connection.failed) {
+    if (connection.dropped) {
         return 2;
     }
     const auto wanted = static_cast<std::size_t>(size);
@@ -139,14 +139,14 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
 bool CServer::Send(SOCKET socket, const void* buffer, int length)
 {
     const auto found = connections.find(socket);
-    if (found == connections.end() || found->second.failed || length < 0) {
+    if (found == connections.end() || found->second.sendFailed || found->second.dropped || length < 0) {
         return false;
     }
     Connection& connection = found->second;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     connection.unsent.insert(connection.unsent.end(), bytes, bytes + length);
     if (connection.unsent.size() > UNSENT_LIMIT) {
-        connection.failed = true;
+        connection.dropped = true;
         connection.unsent = {};
         WatchOutput(connection, socket, false);
         return false;
@@ -180,7 +180,7 @@ void CServer::Flush()
 
 void CServer::SendUnsent(Connection& connection, SOCKET socket)
 {
-    if (connection.failed || connection.unsent.empty()) {
+    if (connection.sendFailed || connection.dropped || connection.unsent.empty()) {
         return;
     }
     const ssize_t sent = send(socket, connection.unsent.data(), connection.unsent.size(), MSG_NOSIGNAL);
@@ -188,15 +188,18 @@ void CServer::SendUnsent(Connection& connection, SOCKET socket)
         if (WSAGetLastError() == WSAEWOULDBLOCK) {
             connection.writable = false;
         } else {
-            // The peer has gone: the next Recv reports it.
-            connection.failed = true;
+            // The peer has gone, most often with a reset. The records it sent
+            // before that are still handed out; the shutdown makes sure the
+            // socket then reports the close, whatever the error was.
+            connection.sendFailed = true;
             connection.unsent = {};
+            shutdown(socket, SHUT_RDWR);
         }
     } else {
         connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
         connection.writable = connection.unsent.empty();
     }
-    WatchOutput(connection, socket, !connection.failed && !connection.writable);
+    WatchOutput(connection, socket, !connection.sendFailed && !connection.writable);
 }
 
 void CServer::WatchOutput(Connection& connection, SOCKET socket, bool watchOutput)
@@ -285,6 +288,6 @@ bool CServer::HasWorkReady() const
     }
     return std::any_of(connections.begin(), connections.end(), [](const auto& entry) {
         const Connection& connection = entry.second;
-        return connection.failed || connection.readable || connection.received.size() >= RECORD_SIZE;
+        return connection.dropped || connection.readable || connection.received.size() >= RECORD_SIZE;
     });
 }
