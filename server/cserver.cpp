@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "shared/player.h"
@@ -35,7 +36,7 @@ void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 
 }  // namespace
 
-CServer::CServer() : tcpSock(INVALID_SOCKET), readiness(epoll_create1(EPOLL_CLOEXEC))
+CServer::CServer() : tcpSock(INVALID_SOCKET)
 {
     WSADATA data;
     WSAStartup(2, &data);
@@ -43,30 +44,54 @@ CServer::CServer() : tcpSock(INVALID_SOCKET), readiness(epoll_create1(EPOLL_CLOE
 
 CServer::~CServer()
 {
-    close(readiness);
+    if (readiness >= 0) {
+        close(readiness);
+    }
     WSACleanup();
 }
 
 SOCKET CServer::Init(std::uint16_t port)
 {
+    // A server that could not take its port would run where no client finds it.
+    const auto fail = [this](const char* call) {
+        setupFailure = {call, errno};
+        return INVALID_SOCKET;
+    };
+    readiness = epoll_create1(EPOLL_CLOEXEC);
+    if (readiness < 0) {
+        return fail("epoll_create1");
+    }
+
     std::memset(&localAddr, 0, sizeof localAddr);
     localAddr.sin_family = AF_INET;
     localAddr.sin_port = htons(port);
     localAddr.sin_addr.s_addr = htonl(INADDR_ANY);
 
     tcpSock = socket(AF_INET, SOCK_STREAM, 0);
+    if (tcpSock == INVALID_SOCKET) {
+        return fail("socket");
+    }
     // A restarted server must get its port back while the connections of the
     // previous run linger in TIME_WAIT.
     const int reuse = 1;
     setsockopt(tcpSock, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    bind(tcpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
-    listen(tcpSock, 99);
+    if (bind(tcpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
+        return fail("bind");
+    }
+    if (listen(tcpSock, 99) != 0) {
+        return fail("listen");
+    }
     // With port 0 the system picked one; bind the UDP socket to the same.
     socklen_t length = sizeof localAddr;
     getsockname(tcpSock, reinterpret_cast<sockaddr*>(&localAddr), &length);
 
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
+    if (udpSock == INVALID_SOCKET) {
+        return fail("socket");
+    }
+    if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
+        return fail("bind");
+    }
 
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);

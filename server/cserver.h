@@ -22,8 +22,16 @@ public:
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
-    // Binds both sockets to every local address at port (0 picks a free port,
-    // which localAddr then holds) and makes them non-blocking. Returns udpSock.
+    // The call that made Init fail, and its error number.
+    struct SetupFailure {
+        const char* call = nullptr;
+        int error = 0;
+    };
+
+    // Creates the wait set, binds both sockets to every local address at port
+    // (0 picks a free port, which localAddr then holds) and makes them
+    // non-blocking. Returns udpSock, or INVALID_SOCKET with setupFailure
+    // telling what failed.
     SOCKET Init(std::uint16_t port);
 
     // Takes one pending connection: true with its socket and the peer's address.
@@ -67,6 +75,7 @@ public:
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
     sockaddr_in localAddr = {};
+    SetupFailure setupFailure;
 
 private:
     struct Connection {
@@ -91,7 +100,7 @@ private:
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
-    int readiness;  // the epoll set
+    int readiness = -1;  // the epoll set
     bool listenerReady = true;
     bool readinessFresh = false;
 };

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -31,6 +32,11 @@ int main()
     state.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     state.console = stdoutConsole();
     state.udpSock = state.server.Init(SERVER_PORT);
+    if (state.udpSock == INVALID_SOCKET) {
+        const CServer::SetupFailure& failure = state.server.setupFailure;
+        printSetupFailure(Console{stderr, state.console.utf8}, SERVER_PORT, failure.call, failure.error);
+        return 1;
+    }
     printBanner(state.console);
     state.lastNpcTick = 0;
     std::srand(static_cast<unsigned>(state.clock()));
