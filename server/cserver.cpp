@@ -109,6 +109,13 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     const SOCKET accepted = accept(tcpSock, reinterpret_cast<sockaddr*>(&address), &length);
     if (accepted == INVALID_SOCKET) {
         listenerReady = false;
+        if (errno == EMFILE || errno == ENFILE) {
+            // Out of descriptors: the connection stays pending and the
+            // listening socket stays readable, so waiting on it would spin.
+            // It leaves the epoll set until Close frees a descriptor.
+            acceptPaused = true;
+            watch(readiness, EPOLL_CTL_DEL, tcpSock, 0);
+        }
         return false;
     }
     unsigned long nonBlocking = 1;
@@ -191,6 +198,11 @@ void CServer::Close(SOCKET socket)
     // Closing the socket takes it out of the epoll set.
     closesocket(socket);
     connections.erase(socket);
+    if (acceptPaused) {
+        acceptPaused = false;
+        listenerReady = true;
+        watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
+    }
 }
 
 void CServer::Flush()

@@ -34,7 +34,9 @@ public:
     // telling what failed.
     SOCKET Init(std::uint16_t port);
 
-    // Takes one pending connection: true with its socket and the peer's address.
+    // Takes one pending connection: true with its socket and the peer's
+    // address. When the process is out of descriptors, the waiting connections
+    // are left pending until Close frees one.
     bool Accept(SOCKET& socket, sockaddr_in& address);
 
     // 1 when a whole record of size bytes is there (copied to buffer, count =
@@ -102,5 +104,6 @@ private:
     std::vector<Datagram> datagrams;
     int readiness = -1;  // the epoll set
     bool listenerReady = true;
+    bool acceptPaused = false;  // out of descriptors: the listening socket is out of the epoll set
     bool readinessFresh = false;
 };

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +24,23 @@ void openStandardDescriptors()
     }
 }
 
+// A login's soft limit on descriptors (often 1024) would cap the players
+// far below what the hard limit allows; the server sets no cap of its own.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main()
 {
     openStandardDescriptors();
+    raiseDescriptorLimit();
     ServerState state;
     state.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     state.console = stdoutConsole();
