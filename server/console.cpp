@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -28,11 +29,20 @@ std::string toUtf8(std::string_view cp932)
     return utf8;
 }
 
-void printLine(const Console& console, std::string_view cp932)
+std::string inConsoleEncoding(const Console& console, std::string_view cp932)
 {
-    const std::string text = console.utf8 ? toUtf8(cp932) : std::string(cp932);
+    return console.utf8 ? toUtf8(cp932) : std::string(cp932);
+}
+
+void write(const Console& console, std::string_view text)
+{
     std::fwrite(text.data(), 1, text.size(), console.out);
     std::fflush(console.out);
+}
+
+void printLine(const Console& console, std::string_view cp932)
+{
+    write(console, inConsoleEncoding(console, cp932));
 }
 
 }  // namespace
@@ -68,4 +78,11 @@ void printAccept(const Console& console, const char* address, int socket)
 void printLogout(const Console& console, std::int32_t id)
 {
     printLine(console, "Socket = " + std::to_string(id) + " がログアウトしました \n");
+}
+
+void printSetupFailure(const Console& console, std::uint16_t port, const char* call, int error)
+{
+    // The C library gives its reason in the locale's encoding, which is already the console's.
+    write(console, inConsoleEncoding(console, "ポート " + std::to_string(port) + " で待ち受けできません: ") + call +
+                       ": " + std::strerror(error) + "\n");
 }

@@ -22,3 +22,7 @@ bool isCp932Codeset(std::string_view codeset);
 void printBanner(const Console& console);
 void printAccept(const Console& console, const char* address, int socket);
 void printLogout(const Console& console, std::int32_t id);
+
+// The one line of a server that cannot listen on its port: the port, the
+// call that failed and the system's reason for it.
+void printSetupFailure(const Console& console, std::uint16_t port, const char* call, int error);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "shared/player.h"
@@ -35,7 +36,7 @@ void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 
 }  // namespace
 
-CServer::CServer() : tcpSock(INVALID_SOCKET), readiness(epoll_create1(EPOLL_CLOEXEC))
+CServer::CServer() : tcpSock(INVALID_SOCKET)
 {
     WSADATA data;
     WSAStartup(2, &data);
@@ -43,30 +44,54 @@ CServer::CServer() : tcpSock(INVALID_SOCKET), readiness(epoll_create1(EPOLL_CLOE
 
 CServer::~CServer()
 {
-    close(readiness);
+    if (readiness >= 0) {
+        close(readiness);
+    }
     WSACleanup();
 }
 
 SOCKET CServer::Init(std::uint16_t port)
 {
+    // A server that could not take its port would run where no client finds it.
+    const auto fail = [this](const char* call) {
+        setupFailure = {call, errno};
+        return INVALID_SOCKET;
+    };
+    readiness = epoll_create1(EPOLL_CLOEXEC);
+    if (readiness < 0) {
+        return fail("epoll_create1");
+    }
+
     std::memset(&localAddr, 0, sizeof localAddr);
     localAddr.sin_family = AF_INET;
     localAddr.sin_port = htons(port);
     localAddr.sin_addr.s_addr = htonl(INADDR_ANY);
 
     tcpSock = socket(AF_INET, SOCK_STREAM, 0);
+    if (tcpSock == INVALID_SOCKET) {
+        return fail("socket");
+    }
     // A restarted server must get its port back while the connections of the
     // previous run linger in TIME_WAIT.
     const int reuse = 1;
     setsockopt(tcpSock, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    bind(tcpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
-    listen(tcpSock, 99);
+    if (bind(tcpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
+        return fail("bind");
+    }
+    if (listen(tcpSock, 99) != 0) {
+        return fail("listen");
+    }
     // With port 0 the system picked one; bind the UDP socket to the same.
     socklen_t length = sizeof localAddr;
     getsockname(tcpSock, reinterpret_cast<sockaddr*>(&localAddr), &length);
 
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr);
+    if (udpSock == INVALID_SOCKET) {
+        return fail("socket");
+    }
+    if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
+        return fail("bind");
+    }
 
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
@@ -84,6 +109,13 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     const SOCKET accepted = accept(tcpSock, reinterpret_cast<sockaddr*>(&address), &length);
     if (accepted == INVALID_SOCKET) {
         listenerReady = false;
+        if (errno == EMFILE || errno == ENFILE) {
+            // Out of descriptors: the connection stays pending and the
+            // listening socket stays readable, so waiting on it would spin.
+            // It leaves the epoll set until Close frees a descriptor.
+            acceptPaused = true;
+            watch(readiness, EPOLL_CTL_DEL, tcpSock, 0);
+        }
         return false;
     }
     unsigned long nonBlocking = 1;
@@ -105,7 +137,7 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
         return 2;
     }
     Connection& connection = found->second;
-    if (connection.failed) {
+    if (connection.dropped) {
         return 2;
     }
     const auto wanted = static_cast<std::size_t>(size);
@@ -139,14 +171,14 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
 bool CServer::Send(SOCKET socket, const void* buffer, int length)
 {
     const auto found = connections.find(socket);
-    if (found == connections.end() || found->second.failed || length < 0) {
+    if (found == connections.end() || found->second.sendFailed || found->second.dropped || length < 0) {
         return false;
     }
     Connection& connection = found->second;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     connection.unsent.insert(connection.unsent.end(), bytes, bytes + length);
     if (connection.unsent.size() > UNSENT_LIMIT) {
-        connection.failed = true;
+        connection.dropped = true;
         connection.unsent = {};
         WatchOutput(connection, socket, false);
         return false;
@@ -166,6 +198,11 @@ void CServer::Close(SOCKET socket)
     // Closing the socket takes it out of the epoll set.
     closesocket(socket);
     connections.erase(socket);
+    if (acceptPaused) {
+        acceptPaused = false;
+        listenerReady = true;
+        watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
+    }
 }
 
 void CServer::Flush()
@@ -180,7 +217,7 @@ void CServer::Flush()
 
 void CServer::SendUnsent(Connection& connection, SOCKET socket)
 {
-    if (connection.failed || connection.unsent.empty()) {
+    if (connection.sendFailed || connection.dropped || connection.unsent.empty()) {
         return;
     }
     const ssize_t sent = send(socket, connection.unsent.data(), connection.unsent.size(), MSG_NOSIGNAL);
@@ -188,15 +225,18 @@ void CServer::SendUnsent(Connection& connection, SOCKET socket)
         if (WSAGetLastError() == WSAEWOULDBLOCK) {
             connection.writable = false;
         } else {
-            // The peer has gone: the next Recv reports it.
-            connection.failed = true;
+            // The peer has gone, most often with a reset. The records it sent
+            // before that are still handed out; the shutdown makes sure the
+            // socket then reports the close, whatever the error was.
+            connection.sendFailed = true;
             connection.unsent = {};
+            shutdown(socket, SHUT_RDWR);
         }
     } else {
         connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
         connection.writable = connection.unsent.empty();
     }
-    WatchOutput(connection, socket, !connection.failed && !connection.writable);
+    WatchOutput(connection, socket, !connection.sendFailed && !connection.writable);
 }
 
 void CServer::WatchOutput(Connection& connection, SOCKET socket, bool watchOutput)
@@ -285,6 +325,6 @@ bool CServer::HasWorkReady() const
     }
     return std::any_of(connections.begin(), connections.end(), [](const auto& entry) {
         const Connection& connection = entry.second;
-        return connection.failed || connection.readable || connection.received.size() >= RECORD_SIZE;
+        return connection.dropped || connection.readable || connection.received.size() >= RECORD_SIZE;
     });
 }

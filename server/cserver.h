@@ -22,19 +22,30 @@ public:
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
-    // Binds both sockets to every local address at port (0 picks a free port,
-    // which localAddr then holds) and makes them non-blocking. Returns udpSock.
+    // The call that made Init fail, and its error number.
+    struct SetupFailure {
+        const char* call = nullptr;
+        int error = 0;
+    };
+
+    // Creates the wait set, binds both sockets to every local address at port
+    // (0 picks a free port, which localAddr then holds) and makes them
+    // non-blocking. Returns udpSock, or INVALID_SOCKET with setupFailure
+    // telling what failed.
     SOCKET Init(std::uint16_t port);
 
-    // Takes one pending connection: true with its socket and the peer's address.
+    // Takes one pending connection: true with its socket and the peer's
+    // address. When the process is out of descriptors, the waiting connections
+    // are left pending until Close frees one.
     bool Accept(SOCKET& socket, sockaddr_in& address);
 
     // 1 when a whole record of size bytes is there (copied to buffer, count =
-    // size), 0 when not yet, 2 when the connection closed or failed.
+    // size), 0 when not yet, 2 when the connection closed or failed. Whole
+    // records that arrived before a close are handed out before it is reported.
     int Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
 
-    // Queues the bytes behind the connection's unsent ones; false when the
-    // connection has failed. Flush sends them.
+    // Queues the bytes behind the connection's unsent ones; false when a send
+    // to it has failed or it has been dropped. Flush sends them.
     bool Send(SOCKET socket, const void* buffer, int length);
 
     // Queues one datagram for Flush; always true.
@@ -56,16 +67,17 @@ public:
 
     // True when Accept or Recv has something to do without waiting: a pending
     // connection, a readable socket, a whole record already collected, or a
-    // failed connection to report.
+    // dropped connection to report.
     bool HasWorkReady() const;
 
     // Unsent bytes past this bound mean the peer has stopped reading: the
-    // connection has failed, and its next Recv reports 2.
+    // connection is dropped, and its next Recv reports 2 at once.
     static constexpr std::size_t UNSENT_LIMIT = 1 << 20;
 
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
     sockaddr_in localAddr = {};
+    SetupFailure setupFailure;
 
 private:
     struct Connection {
@@ -74,7 +86,8 @@ private:
         bool readable = true;                // a read may find data
         bool writable = true;                // the last send did not find the socket full
         bool watchingOutput = false;         // the epoll set waits for room to send
-        bool failed = false;
+        bool sendFailed = false;             // nothing more is sent; what arrived is still read
+        bool dropped = false;                // past UNSENT_LIMIT: reported closed at once
     };
 
     struct Datagram {
@@ -89,7 +102,8 @@ private:
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
-    int readiness;  // the epoll set
+    int readiness = -1;  // the epoll set
     bool listenerReady = true;
+    bool acceptPaused = false;  // out of descriptors: the listening socket is out of the epoll set
     bool readinessFresh = false;
 };

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -22,15 +24,32 @@ void openStandardDescriptors()
     }
 }
 
+// A login's soft limit on descriptors (often 1024) would cap the players
+// far below what the hard limit allows; the server sets no cap of its own.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main()
 {
     openStandardDescriptors();
+    raiseDescriptorLimit();
     ServerState state;
     state.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     state.console = stdoutConsole();
     state.udpSock = state.server.Init(SERVER_PORT);
+    if (state.udpSock == INVALID_SOCKET) {
+        const CServer::SetupFailure& failure = state.server.setupFailure;
+        printSetupFailure(Console{stderr, state.console.utf8}, SERVER_PORT, failure.call, failure.error);
+        return 1;
+    }
     printBanner(state.console);
     state.lastNpcTick = 0;
     std::srand(static_cast<unsigned>(state.clock()));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "server/console.h"
@@ -32,6 +34,8 @@ TEST(Console, WritesTheLinesInUtf8)
     EXPECT_EQ(written(true, [](const Console& c) { printAccept(c, "127.0.0.1", 5); }), "accept 127.0.0.1 sock = 5\n");
     EXPECT_EQ(written(true, [](const Console& c) { printLogout(c, 12); }),
               utf8(u8"Socket = 12 がログアウトしました \n"));
+    EXPECT_EQ(written(true, [](const Console& c) { printSetupFailure(c, 9850, "listen", EADDRINUSE); }),
+              utf8(u8"ポート 9850 で待ち受けできません: listen: ") + std::strerror(EADDRINUSE) + "\n");
 }
 
 TEST(Console, WritesTheCp932BytesForAShiftJisConsole)
@@ -39,6 +43,8 @@ TEST(Console, WritesTheCp932BytesForAShiftJisConsole)
     // This file is compiled to CP932, so plain literals hold the console's bytes.
     EXPECT_EQ(written(false, printBanner), "サーバ待ち受け状態です\nクライアントプログラムを起動してください\n");
     EXPECT_EQ(written(false, [](const Console& c) { printLogout(c, 12); }), "Socket = 12 がログアウトしました \n");
+    EXPECT_EQ(written(false, [](const Console& c) { printSetupFailure(c, 9850, "bind", EACCES); }),
+              std::string("ポート 9850 で待ち受けできません: bind: ") + std::strerror(EACCES) + "\n");
     EXPECT_EQ(written(false, printBanner).substr(0, 4), "\x83\x54\x81\x5b");  // "サー" in CP932
 }
 

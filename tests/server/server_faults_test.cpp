@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -182,4 +183,43 @@ TEST_F(Faults, SendingToAPeerThatVanishedFailsQuietlyAndItsReceiveReportsTheClos
     ASSERT_TRUE(logout);
     EXPECT_EQ(logout->type, MSG_LOGOUT);
     EXPECT_EQ(logout->id, gone);
+}
+
+TEST_F(Faults, RecordsSentRightBeforeAResetAreHandledOnePerCycleBeforeTheLogout)
+{
+    const std::int32_t leaver = join();
+    join();
+    TestClient& observer = *clients[1];
+    // A client's last frame: a step and three chat lines, then it is gone
+    // with a reset. The step's broadcast back to it is the send that fails.
+    Player last[4] = {record(MSG_RIGHT, 10, 20, FACE_RIGHT), record(MSG_CHAT), record(MSG_CHAT), record(MSG_CHAT)};
+    for (int line = 1; line <= 3; ++line) {
+        std::snprintf(last[line].text, sizeof last[line].text, "last words %d", line);
+    }
+    clients[0]->sendBytes(last, sizeof last);
+    clients[0]->reset();
+
+    int cycles = 0;
+    while (state.players.size() == 2 && cycles < 10) {
+        EXPECT_TRUE(cycleAfterInput());
+        ++cycles;
+    }
+    EXPECT_EQ(cycles, 5) << "one record a cycle, then the close";
+
+    const std::optional<Player> move = observer.receive();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->type, MSG_MOVE);
+    EXPECT_EQ(move->id, leaver);
+    EXPECT_EQ(move->x, 11);
+    for (int line = 1; line <= 3; ++line) {
+        const std::optional<Player> chat = observer.receive();
+        ASSERT_TRUE(chat) << "line " << line;
+        EXPECT_EQ(chat->type, MSG_CHAT_TEXT);
+        EXPECT_EQ(chat->id, leaver);
+        EXPECT_STREQ(chat->text, last[line].text);
+    }
+    const std::optional<Player> logout = observer.receive();
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(logout->type, MSG_LOGOUT);
+    EXPECT_EQ(logout->id, leaver);
 }

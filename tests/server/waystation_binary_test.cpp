@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "test_client.h"
 #include "tests/support/free_port.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/utf8_text.h"
 #include "tests/support/waystation_process.h"
 
@@ -55,4 +59,45 @@ TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
     EXPECT_GE(lastNpc, 0) << "some characters were placed";
     EXPECT_TRUE(server.waitForConsole("accept 127.0.0.1 sock = " + std::to_string(login->id) + "\n"))
         << server.console();
+}
+
+namespace {
+
+// A datagram socket on 127.0.0.1 at the port; -1 when it cannot bind.
+int datagramOnLoopback(std::uint16_t port)
+{
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in address = loopbackAddress(port);
+    if (holder >= 0 && bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(holder);
+        return -1;
+    }
+    return holder;
+}
+
+}  // namespace
+
+TEST(WaystationBinary, EndsWithOneLineOnStandardErrorWhenItsPortIsTaken)
+{
+    const struct {
+        const char* taker;
+        int (*take)(std::uint16_t);
+    } cases[] = {
+        {"a TCP listener", [](std::uint16_t port) { return listenOnLoopback(port, 1); }},
+        {"a UDP socket", datagramOnLoopback},
+    };
+    for (const auto& taken : cases) {
+        SCOPED_TRACE(taken.taker);
+        ASSERT_TRUE(waitForFreePort(SERVER_PORT));
+        const int holder = taken.take(SERVER_PORT);
+        ASSERT_GE(holder, 0);
+
+        WaystationProcess server(WAYSTATION_PATH, ServerInput::DevNull, {}, ServerErrors::Captured);
+        ASSERT_TRUE(server.started());
+        EXPECT_EQ(server.waitForExit(), 1);
+        EXPECT_EQ(server.errors(),
+                  utf8(u8"ポート 9850 で待ち受けできません: bind: ") + std::strerror(EADDRINUSE) + "\n");
+        EXPECT_EQ(server.console(), "") << "no banner for a server that cannot be reached";
+        close(holder);
+    }
 }

@@ -13,7 +13,9 @@ constexpr std::uint16_t LIVE_PORT = 9850;
 class LiveServer {
 public:
     // Waits until the port is free, starts the server and waits for its banner.
-    bool start();
+    bool start(DescriptorLimit limit = {});
+
+    pid_t pid() const { return process->pid(); }
 
     // Everything the console has printed so far.
     const std::string& console() { return process->console(); }

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/server/clock.h"
 #include "live_server.h"
 #include "test_client.h"
 #include "watcher.h"
@@ -291,6 +295,109 @@ TEST_F(LiveFaults, TwoHundredQuickConnectsAndDisconnects)
     EXPECT_EQ(watcher.joined.size(), STORM);
     EXPECT_TRUE(watcher.others.empty());
     expectSoundNewcomer();
+}
+
+}  // namespace
+
+namespace {
+
+// How many descriptor numbers below the limit the process has free. It may
+// have inherited some above the limit, which take no room below it.
+std::size_t freeDescriptors(pid_t pid, rlim_t limit)
+{
+    std::size_t used = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        used += std::stoul(entry.path().filename().string()) < limit ? 1 : 0;
+    }
+    return limit - used;
+}
+
+// The process's soft limit on descriptors, 0 when it cannot be read.
+unsigned long softDescriptorLimit(pid_t pid)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind("Max open files", 0) == 0) {
+            return std::stoul(line.substr(std::strlen("Max open files")));
+        }
+    }
+    return 0;
+}
+
+// The processor time the process has used, user and system, in seconds.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all;
+    std::getline(stat, all);
+    // The fields after the command's closing parenthesis, from the state on:
+    // user time and system time are the 12th and 13th of them.
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) {
+        fields >> skipped;
+    }
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+constexpr rlim_t HARD_DESCRIPTOR_LIMIT = 64;
+
+// The server started with a soft descriptor limit of 16 under a hard one of 64.
+class LiveDescriptorLimit : public LiveFaults {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start({16, HARD_DESCRIPTOR_LIMIT})) << "port " << LIVE_PORT << " stays taken";
+    }
+};
+
+TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAsOthersLeave)
+{
+    EXPECT_EQ(softDescriptorLimit(server.pid()), HARD_DESCRIPTOR_LIMIT) << "the soft limit is raised to the hard one";
+    Watcher& first = addWatcher();
+    Watcher& second = addWatcher();
+    const std::size_t free = freeDescriptors(server.pid(), HARD_DESCRIPTOR_LIMIT);
+
+    // More connections than the server has descriptors left: the first ones
+    // log in, the rest wait in the listen queue.
+    std::vector<std::unique_ptr<TestClient>> crowd;
+    for (std::size_t i = 0; i < free + 20; ++i) {
+        crowd.push_back(std::make_unique<TestClient>(LIVE_PORT));
+    }
+    ASSERT_TRUE(first.pumpUntil([&] { return first.others.size() == 1 + free; }))
+        << first.others.size() << " others for " << free << " free descriptors";
+    ASSERT_TRUE(second.pumpUntil([&] { return second.others.size() == 1 + free; }));
+
+    // While they wait, the server idles and those in keep playing.
+    const double cpuBefore = cpuSeconds(server.pid());
+    const std::int64_t start = monotonicNs();
+    for (int round = 0; round < 20; ++round) {
+        first.chat();
+        second.chat();
+        ASSERT_TRUE(first.awaitEchoes());
+        ASSERT_TRUE(second.awaitEchoes());
+        usleep(100000);
+    }
+    const double waited = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
+    const double used = cpuSeconds(server.pid()) - cpuBefore;
+    EXPECT_LT(used, waited / 4) << "processor seconds used in " << waited << " s of waiting connections";
+    EXPECT_EQ(first.others.size(), 1 + free) << "nobody more was let in";
+    EXPECT_TRUE(crowd[free]->nothingPending()) << "the first one waiting has no login yet";
+
+    // Each one that leaves lets one waiting connection in, in the order they came.
+    for (std::size_t leaver = 0; leaver < 3; ++leaver) {
+        crowd[leaver] = nullptr;
+        const std::optional<Player> login = crowd[free + leaver]->receive();
+        ASSERT_TRUE(login) << "waiting connection " << leaver;
+        EXPECT_EQ(login->type, MSG_LOGIN);
+    }
+    ASSERT_TRUE(first.pumpUntil([&] { return first.left.size() == 3 && first.others.size() == 1 + free; }));
+    for (const std::int32_t gone : first.left) {
+        EXPECT_NE(server.console().find(logoutLine(gone)), std::string::npos) << gone;
+    }
 }
 
 }  // namespace
