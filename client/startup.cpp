@@ -25,10 +25,11 @@ constexpr int ENTRY_Y = 450;
 
 // The most records one frame takes. The server relays at most one record per
 // player per cycle and its cycle is unpaced: measured on loopback, a peer
-// flooding chat reaches a client at about 240,000 records a second, 4,000 a
-// frame, while 40 walkers and the characters bring about 320 a second. Taking
-// four times the flood's share, a frame stops because nothing more waits; the
-// bound only keeps a frame finite should records ever come faster.
+// flooding chat reaches a client at up to about 240,000 records a second, 4,000
+// a frame, while 40 walkers and the characters bring about 150 a second. At
+// four times the flood's share, a frame that keeps up stops because nothing
+// more waits; the bound only keeps a frame finite when it cannot, as a chat
+// line costs it 2 to 100 us (AddChatLine draws the whole log).
 constexpr int RECORDS_PER_FRAME = 16384;
 
 constexpr const char* addressPrompts[] = {
