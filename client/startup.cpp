@@ -23,6 +23,15 @@ constexpr int ADDRESS_DOTS = 3;
 constexpr int ENTRY_X = 0;
 constexpr int ENTRY_Y = 450;
 
+// The most records one frame takes. The server relays at most one record per
+// player per cycle and its cycle is unpaced: measured on loopback, a peer
+// flooding chat reaches a client at up to about 240,000 records a second, 4,000
+// a frame, while 40 walkers and the characters bring about 150 a second. At
+// four times the flood's share, a frame that keeps up stops because nothing
+// more waits; the bound only keeps a frame finite when it cannot, as a chat
+// line costs it 2 to 100 us (AddChatLine draws the whole log).
+constexpr int RECORDS_PER_FRAME = 16384;
+
 constexpr const char* addressPrompts[] = {
     "サーバーのIPv4アドレスを入力してください",
     "例: 127.0.0.1",
@@ -84,6 +93,31 @@ bool askAddress(char* address)
     return false;
 }
 
+// Takes every whole record waiting, each dispatched as it is taken: a
+// datagram when one waits, else the next TCP record, until neither socket has
+// one or the frame has taken RECORDS_PER_FRAME. False once the server has
+// closed the connection; the records before the close have been handled.
+bool takeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+{
+    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
+        int count = 0;
+        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == 1) {
+            AddChatLine("UDP受信");
+            DispatchRecord(ioBuf);
+            continue;
+        }
+        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
+        if (received == 2) {
+            return false;
+        }
+        if (received == 0) {
+            return true;
+        }
+        DispatchRecord(ioBuf);
+    }
+    return true;
+}
+
 // One frame a pass, paced by the present, until the window is closed (0),
 // the server closes the connection (0) or drawing fails (-1).
 int runFrames(CClient& connection, unsigned char* ioBuf)
@@ -91,16 +125,7 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
     int scrollX = 0;
     int scrollY = 0;
     while (KitPumpMessages() == 0) {
-        int count = 0;
-        int received = connection.RecvUdp(ioBuf, RECORD_SIZE, count);
-        if (received == 1) {
-            AddChatLine("UDP受信");
-        } else {
-            received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        }
-        if (received == 1) {
-            DispatchRecord(ioBuf);
-        } else if (received == 2) {
+        if (!takeWaitingRecords(connection, ioBuf)) {
             showBox("サーバーから切断されました。");
             return 0;
         }

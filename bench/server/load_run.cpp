@@ -121,6 +121,24 @@ std::int32_t LoadRun::addSilentPlayer(double timeoutSeconds)
     return 0;
 }
 
+bool LoadRun::addFlooder(double timeoutSeconds)
+{
+    auto player = std::make_unique<SimPlayer>(Role::Flooder, 0, walkers, seed + 9999);
+    if (!player->startConnect(port)) {
+        return false;
+    }
+    pollfd writable{player->tcp, POLLOUT, 0};
+    if (poll(&writable, 1, 5000) != 1 || !player->finishConnect()) {
+        return false;
+    }
+    const int tcp = player->tcp;
+    const std::size_t slot = addPlayer(std::move(player));
+    watch(tcp, EPOLLIN, slot, TCP);
+    run(timeoutSeconds, false, [&] { return slots[slot]->id != 0; });
+    flooders.push_back(slot);
+    return slots[slot]->id != 0;
+}
+
 void LoadRun::startStorm(std::size_t total, std::size_t inFlight)
 {
     stormTotal = total;
@@ -171,6 +189,12 @@ void LoadRun::turn(bool walking, int maxWaitMs)
                 player.act(ledger, now);
             }
             wake = std::min(wake, player.nextActionNs());
+        }
+    }
+    for (const std::size_t slot : flooders) {
+        if (slots[slot]->tcp >= 0) {
+            slots[slot]->flood();
+            wake = now;
         }
     }
     // Storm clients start only here, never while a batch of events is being

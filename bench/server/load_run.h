@@ -29,6 +29,9 @@ public:
     // Connects a player that never reads; its id once the walkers know it.
     std::int32_t addSilentPlayer(double timeoutSeconds);
 
+    // Connects a player that floods chat from then on, on every turn of the loop.
+    bool addFlooder(double timeoutSeconds);
+
     // Keeps total storm clients coming, inFlight at a time: half leave once
     // their login record arrives, half as soon as they are connected.
     void startStorm(std::size_t total, std::size_t inFlight);
@@ -84,6 +87,7 @@ private:
     // empty once its storm client has gone, and taken again by the next.
     std::vector<std::unique_ptr<SimPlayer>> slots;
     std::vector<std::size_t> freeSlots;
+    std::vector<std::size_t> flooders;
     std::vector<Broadcasts> baseline;  // each walker's counts once all were in
     std::size_t stormTotal = 0;
     std::size_t stormInFlightLimit = 0;

@@ -41,7 +41,12 @@ bool ServerProcess::alive() const
 
 double ServerProcess::cpuSeconds() const
 {
-    std::ifstream file(procFile("stat"));
+    return processCpuSeconds(process->pid());
+}
+
+double processCpuSeconds(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(file, line);
     // The command name may hold blanks; the fields after it are plain numbers.

@@ -412,6 +412,19 @@ void SimPlayer::act(Ledger& ledger, std::int64_t now)
     }
 }
 
+void SimPlayer::flood()
+{
+    // Enough queued that the socket never runs dry between two calls.
+    constexpr std::size_t FLOOD_QUEUE = 64 * RECORD_SIZE;
+    mine.type = MSG_CHAT;
+    std::snprintf(mine.text, sizeof mine.text, "flood");
+    while (unsent.size() < FLOOD_QUEUE) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&mine);
+        unsent.insert(unsent.end(), bytes, bytes + RECORD_SIZE);
+    }
+    flushUnsent();
+}
+
 void SimPlayer::step(Ledger& ledger, std::int64_t now)
 {
     if (stepsLeft == 0) {

@@ -14,6 +14,7 @@ enum class Role {
     Walker,  // walks, chats and attacks like a player, reads everything
     Silent,  // logs in and never reads a byte
     Storm,   // connects, reads its login record (or not), and leaves
+    Flooder, // sends chat lines as fast as the connection takes them, reads everything
 };
 
 // One simulated player over real sockets: a non-blocking TCP connection and
@@ -38,6 +39,9 @@ public:
     // Reads what the connection has; false when it closed or failed.
     bool readTcp(Ledger& ledger);
     void readUdp(Ledger& ledger);
+
+    // Tops up the chat lines waiting to go out and hands the socket what it takes.
+    void flood();
 
     // When the next step, chat line or attack is due, and doing what is due.
     std::int64_t nextActionNs() const;

@@ -373,7 +373,80 @@ TEST_F(ProgramTest, AWindowClosedDuringTheAddressEntryEndsWithoutConnecting)
     }
 }
 
-TEST_F(ProgramTest, ADatagramIsHandledInItsFrameAndARecordWaitingBesideItInTheNext)
+TEST_F(ProgramTest, AFrameTakesEveryRecordWaitingInArrivalOrder)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(1);
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (framePump() == 1) {
+            ASSERT_TRUE(server.acceptClient());
+            for (int npc = 0; npc < SLOT_COUNT; ++npc) {
+                Player record{};
+                record.type = MSG_NPC;
+                record.npcId = npc;
+                record.x = npc % 40 + 2;
+                record.y = 5;
+                server.sendRecord(record);
+            }
+            server.sendRecord(chatText("first"));
+            server.sendRecord(chatText("second"));
+            usleep(50 * 1000);
+        }
+    };
+    long npcsShown = 0;
+    std::vector<std::string> logged;
+    fakeKit.onPresent = [&] {
+        npcsShown =
+            std::count_if(std::begin(npcSlots), std::end(npcSlots), [](const Chara& slot) { return slot.used != 0; });
+        logged = loggedLines();
+    };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(npcsShown, SLOT_COUNT);
+    EXPECT_EQ(npcSlots[SLOT_COUNT - 1].targetX, (SLOT_COUNT - 1) % 40 + 2);
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(logged.end() - 2, logged.end()), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(ProgramTest, AStepAndAChatLineOfOneFrameGoOutStepFirstFromTheSameTile)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    closeWindowAfterFrames(2);
+    int startX = 0;
+    int startY = 0;
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (framePump() == 1) {
+            startX = myX;
+            startY = myY;
+            fakeKit.padBits = isWalkable(myX + 1, myY) ? KIT_PAD_RIGHT : KIT_PAD_LEFT;
+            fakeKit.finishLine(chatInput, "hi");
+        }
+    };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    const std::int32_t facing = fakeKit.padBits == KIT_PAD_RIGHT ? FACE_RIGHT : FACE_LEFT;
+    ASSERT_TRUE(server.acceptClient());
+    Player step{};
+    Player chat{};
+    ASSERT_TRUE(server.receiveRecord(step));
+    ASSERT_TRUE(server.receiveRecord(chat));
+    EXPECT_EQ(step.type, facing == FACE_RIGHT ? MSG_RIGHT : MSG_LEFT);
+    EXPECT_EQ(chat.type, MSG_CHAT);
+    EXPECT_STREQ(chat.text, "hi");
+    for (const Player* record : {&step, &chat}) {
+        EXPECT_EQ(record->x, startX);
+        EXPECT_EQ(record->y, startY);
+        EXPECT_EQ(record->dir, facing);
+    }
+}
+
+TEST_F(ProgramTest, ADatagramAndARecordWaitingBesideItAreBothHandledInOneFrameDatagramFirst)
 {
     TestServer server;
     fakeKit.askLineAnswers = {"127.0.0.1"};
@@ -396,12 +469,10 @@ TEST_F(ProgramTest, ADatagramIsHandledInItsFrameAndARecordWaitingBesideItInTheNe
     ASSERT_EQ(logAtPresent.size(), 3u);
     const std::vector<std::string> connected = {PROMPTS[0], PROMPTS[1], PROMPTS[2], "接続しました"};
     std::vector<std::string> first = connected;
-    first.insert(first.end(), {"UDP受信", "udp"});
-    std::vector<std::string> second = first;
-    second.push_back("tcp");
+    first.insert(first.end(), {"UDP受信", "udp", "tcp"});
     EXPECT_EQ(logAtPresent[0], first);
-    EXPECT_EQ(logAtPresent[1], second);
-    EXPECT_EQ(logAtPresent[2], second);
+    EXPECT_EQ(logAtPresent[1], first);
+    EXPECT_EQ(logAtPresent[2], first);
 }
 
 TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDrawn)
@@ -412,6 +483,9 @@ TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDraw
         ++pumps;
         if (framePump() == 2) {
             ASSERT_TRUE(server.acceptClient());
+            // Records that came before the close are handled in the same frame.
+            server.sendRecord(chatText("one"));
+            server.sendRecord(chatText("two"));
             server.closeClient();
             usleep(50 * 1000);
         }
@@ -430,6 +504,8 @@ TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDraw
                             [](const std::string& call) { return call.starts_with("KitClearTarget("); }),
               0);
     EXPECT_EQ(framePump(), 2);
+    const std::vector<std::string> logged = loggedLines();
+    EXPECT_EQ(std::vector<std::string>(logged.end() - 2, logged.end()), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)

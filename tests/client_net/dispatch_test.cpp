@@ -179,9 +179,10 @@ TEST_F(Dispatch, EachCodeActsOnItsOwnWordsOnly)
          {}},
         {"echo of the own move", makeRecord(MSG_MOVE, {.id = OWN_ID, .x = 1, .y = 1, .dir = FACE_UP}), nothing, {}},
         {"move of an unknown id", makeRecord(MSG_MOVE, {.id = 99, .x = 1, .y = 1}), nothing, {}},
-        {"npc move by npcId", makeRecord(MSG_NPC_MOVE, {.id = 20, .npcId = 30, .x = 9, .y = 9, .life = 8, .dir = 3}),
+        {"npc move by npcId", makeRecord(MSG_NPC_MOVE, {.id = 20, .npcId = 30, .x = 9, .y = 10, .life = 8, .dir = 3}),
          [](Snapshot& s) {
              s.npcs[0].targetX = 9;
+             s.npcs[0].targetY = 10;
              s.npcs[0].dir = FACE_LEFT;
          },
          {}},

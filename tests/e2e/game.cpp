@@ -82,7 +82,7 @@ bool Server::waitForConsole(const std::string& text, double seconds) const
     return eventually([&] { return console().find(text) != std::string::npos; }, seconds);
 }
 
-GameClient::GameClient(bool withSound)
+GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, std::string>>& environment)
 {
     for (const char* asset : ASSETS) {
         if (withSound || std::string(asset) != SOUND) {
@@ -96,6 +96,7 @@ GameClient::GameClient(bool withSound)
     Launch launch;
     launch.arguments = {WAYFARER_PATH};
     launch.environment = {{"DISPLAY", x_->name()}, {"SDL_AUDIODRIVER", "dummy"}};
+    launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     launch.workingDirectory = folder_.path();
     launch.outputFile = folder_.file("stdout.txt");
     launch.errorFile = folder_.file("stderr.txt");

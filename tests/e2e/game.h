@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/raw_peer.h"
@@ -44,10 +46,11 @@ private:
 };
 
 // The real client in an X server of its own, run in a folder holding links to
-// the assets (without the sound when asked), with sound on SDL's dummy driver.
+// the assets (without the sound when asked), with sound on SDL's dummy driver
+// and any further environment variables given.
 class GameClient {
 public:
-    explicit GameClient(bool withSound = true);
+    explicit GameClient(bool withSound = true, const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~GameClient();
     GameClient(const GameClient&) = delete;
     GameClient& operator=(const GameClient&) = delete;
