@@ -421,22 +421,29 @@ TEST_F(ProgramTest, AStepAndAChatLineOfOneFrameGoOutStepFirstFromTheSameTile)
     fakeKit.onPump = [&] {
         ++pumps;
         if (framePump() == 1) {
-            startX = myX;
-            startY = myY;
-            fakeKit.padBits = isWalkable(myX + 1, myY) ? KIT_PAD_RIGHT : KIT_PAD_LEFT;
+            // A tile whose right neighbour is walkable, so the step is taken
+            // wherever the random start put the figure.
+            startY = 2;
+            startX = 1;
+            while (!(isWalkable(startX, startY) && isWalkable(startX + 1, startY))) {
+                ++startX;
+            }
+            myX = startX;
+            myY = startY;
+            fakeKit.padBits = KIT_PAD_RIGHT;
             fakeKit.finishLine(chatInput, "hi");
         }
     };
 
     ASSERT_EQ(WinMain(), 0);
 
-    const std::int32_t facing = fakeKit.padBits == KIT_PAD_RIGHT ? FACE_RIGHT : FACE_LEFT;
+    const std::int32_t facing = FACE_RIGHT;
     ASSERT_TRUE(server.acceptClient());
     Player step{};
     Player chat{};
     ASSERT_TRUE(server.receiveRecord(step));
     ASSERT_TRUE(server.receiveRecord(chat));
-    EXPECT_EQ(step.type, facing == FACE_RIGHT ? MSG_RIGHT : MSG_LEFT);
+    EXPECT_EQ(step.type, MSG_RIGHT);
     EXPECT_EQ(chat.type, MSG_CHAT);
     EXPECT_STREQ(chat.text, "hi");
     for (const Player* record : {&step, &chat}) {
