@@ -59,7 +59,7 @@ bool CClient::Connect(const char* address, int port)
 int CClient::Recv(void* buffer, int size, int& count)
 {
     if (failed || size < static_cast<int>(RECORD_SIZE)) {
-        return 2;
+        return RECV_CLOSED;
     }
     FlushUnsent();
     // Reads only up to the end of the record under way, so a stream that
@@ -70,7 +70,7 @@ int CClient::Recv(void* buffer, int size, int& count)
         if (n > 0) {
             receivedBytes += static_cast<std::size_t>(n);
         } else if (n == 0) {
-            return 2;
+            return RECV_CLOSED;
         } else {
             return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : 2;
         }
@@ -78,13 +78,13 @@ int CClient::Recv(void* buffer, int size, int& count)
     std::memcpy(buffer, received, RECORD_SIZE);
     receivedBytes = 0;
     count = static_cast<int>(RECORD_SIZE);
-    return 1;
+    return RECV_RECORD;
 }
 
 int CClient::RecvUdp(void* buffer, int size, int& count)
 {
     if (size < static_cast<int>(RECORD_SIZE)) {
-        return 2;
+        return RECV_CLOSED;
     }
     // One datagram is one record: any other size, shorter or longer (seen as
     // one byte more than a record), is no record and is dropped whole.
@@ -93,12 +93,12 @@ int CClient::RecvUdp(void* buffer, int size, int& count)
     if (n == static_cast<long>(RECORD_SIZE)) {
         std::memcpy(buffer, datagram, RECORD_SIZE);
         count = static_cast<int>(RECORD_SIZE);
-        return 1;
+        return RECV_RECORD;
     }
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-        return 0;
+        return RECV_NOTHING;
     }
-    return 2;
+    return RECV_CLOSED;
 }
 
 bool CClient::Send(const void* buffer, int length)

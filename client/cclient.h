@@ -22,8 +22,8 @@ public:
     // returns false.
     bool Connect(const char* address, int port);
 
-    // One receive: 1 a whole record arrived (count = its size), 0 nothing yet,
-    // 2 the connection closed or failed.
+    // One receive: RECV_RECORD a whole record arrived (count = its size),
+    // RECV_NOTHING nothing yet, RECV_CLOSED the connection closed or failed.
     int Recv(void* buffer, int size, int& count);
     int RecvUdp(void* buffer, int size, int& count);
 

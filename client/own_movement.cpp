@@ -37,11 +37,6 @@ constexpr double RADIANS_TO_DEGREES = 57.29577951;
 // precision, the product rounded to double before the arc tangent.
 constexpr long double LEVEL_SLOPE = 1000000.0L + 0x31Cp-44L;
 
-bool insideMap(long long column, long long row)
-{
-    return column >= 0 && column < MAP_WIDTH && row >= 0 && row < MAP_HEIGHT;
-}
-
 void glide(Chara& figure)
 {
     const double targetX = figure.targetX;
@@ -89,7 +84,7 @@ bool HandleOwnInput()
         // Widened, since a record may have set any own tile.
         const long long column = static_cast<long long>(myX) + stepDx;
         const long long row = static_cast<long long>(myY) + stepDy;
-        if (insideMap(column, row) && isWalkable(static_cast<int>(column), static_cast<int>(row))) {
+        if (isWalkableOnMap(column, row)) {
             stepCount = 0;
         } else {
             moving = 0;

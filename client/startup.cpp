@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int SERVER_PORT = 9850;
 constexpr int ADDRESS_MAX_BYTES = 80;
 constexpr int ADDRESS_DOTS = 3;
 constexpr int ENTRY_X = 0;
@@ -101,16 +100,16 @@ bool takeWaitingRecords(CClient& connection, unsigned char* ioBuf)
 {
     for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
         int count = 0;
-        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == 1) {
+        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
             AddChatLine("UDP受信");
             DispatchRecord(ioBuf);
             continue;
         }
         const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        if (received == 2) {
+        if (received == RECV_CLOSED) {
             return false;
         }
-        if (received == 0) {
+        if (received == RECV_NOTHING) {
             return true;
         }
         DispatchRecord(ioBuf);

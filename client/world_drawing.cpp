@@ -114,7 +114,7 @@ DrawError drawMap(long long viewLeft, long long viewTop, int scrollX, int scroll
         const long long row = viewTop + r;
         for (int c = -1; c <= 11; ++c) {
             const long long column = viewLeft + c;
-            if (column < 0 || column >= MAP_WIDTH || row < 0 || row >= MAP_HEIGHT) {
+            if (!isOnMap(column, row)) {
                 continue;
             }
             const int tile = mapTiles[worldMap[row * MAP_WIDTH + column]];

@@ -134,22 +134,22 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
 {
     const auto found = connections.find(socket);
     if (found == connections.end() || size <= 0) {
-        return 2;
+        return RECV_CLOSED;
     }
     Connection& connection = found->second;
     if (connection.dropped) {
-        return 2;
+        return RECV_CLOSED;
     }
     const auto wanted = static_cast<std::size_t>(size);
     if (connection.received.size() < wanted && connection.readable) {
         std::uint8_t chunk[READ_CHUNK];
         const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
         if (got == 0) {
-            return 2;
+            return RECV_CLOSED;
         }
         if (got < 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK) {
-                return 2;
+                return RECV_CLOSED;
             }
             connection.readable = false;
         } else {
@@ -159,13 +159,13 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
         }
     }
     if (connection.received.size() < wanted) {
-        return 0;
+        return RECV_NOTHING;
     }
     std::memcpy(buffer, connection.received.data(), wanted);
     connection.received.erase(connection.received.begin(),
                               connection.received.begin() + static_cast<std::ptrdiff_t>(wanted));
     count = size;
-    return 1;
+    return RECV_RECORD;
 }
 
 bool CServer::Send(SOCKET socket, const void* buffer, int length)

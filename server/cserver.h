@@ -39,9 +39,10 @@ public:
     // are left pending until Close frees one.
     bool Accept(SOCKET& socket, sockaddr_in& address);
 
-    // 1 when a whole record of size bytes is there (copied to buffer, count =
-    // size), 0 when not yet, 2 when the connection closed or failed. Whole
-    // records that arrived before a close are handed out before it is reported.
+    // RECV_RECORD when a whole record of size bytes is there (copied to
+    // buffer, count = size), RECV_NOTHING when not yet, RECV_CLOSED when the
+    // connection closed or failed. Whole records that arrived before a close
+    // are handed out before it is reported.
     int Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
 
     // Queues the bytes behind the connection's unsent ones; false when a send
@@ -71,7 +72,7 @@ public:
     bool HasWorkReady() const;
 
     // Unsent bytes past this bound mean the peer has stopped reading: the
-    // connection is dropped, and its next Recv reports 2 at once.
+    // connection is dropped, and its next Recv reports RECV_CLOSED at once.
     static constexpr std::size_t UNSENT_LIMIT = 1 << 20;
 
     SOCKET tcpSock;

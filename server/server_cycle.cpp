@@ -161,12 +161,12 @@ bool RunCycle(ServerState& state)
         Player received{};
         std::int32_t count = 0;
         switch (state.server.Recv(entry->id, &received, RECORD_SIZE, count)) {
-        case 1:
+        case RECV_RECORD:
             worked = true;
             dispatch(state, *entry, received);
             ++entry;
             break;
-        case 2:
+        case RECV_CLOSED:
             worked = true;
             printLogout(state.console, entry->id);
             state.server.Close(entry->id);

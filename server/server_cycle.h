@@ -9,8 +9,6 @@
 #include "server/cserver.h"
 #include "shared/player.h"
 
-constexpr std::uint16_t SERVER_PORT = 9850;
-
 // Everything the server keeps for its whole life.
 struct ServerState {
     CServer server;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +53,25 @@ constexpr std::int32_t MSG_ATTACKING = 16;  // server: a player attacks, show it
 constexpr std::int32_t MSG_ATTACK = 17;     // client: attack the neighbouring tile
 constexpr std::int32_t MSG_HIT = 18;        // server: a player was hit
 constexpr std::int32_t MSG_DEATH = 19;      // server: a player died and stands again
+
+// Every code the server sends.
+constexpr std::int32_t SERVER_CODES[] = {MSG_LIST,     MSG_NPC,       MSG_LOGIN,     MSG_LOGOUT, MSG_MOVE,
+                                         MSG_NPC_MOVE, MSG_CHAT_TEXT, MSG_ATTACKING, MSG_HIT,    MSG_DEATH};
+
+constexpr bool isServerCode(std::int32_t code)
+{
+    return std::ranges::find(SERVER_CODES, code) != std::ranges::end(SERVER_CODES);
+}
+
+// The server's TCP and UDP port.
+constexpr std::uint16_t SERVER_PORT = 9850;
+
+// What one receive of the server's or the client's socket class gives.
+enum ReceiveResult : int {
+    RECV_NOTHING = 0,  // nothing to read yet: the socket would block
+    RECV_RECORD = 1,   // a record arrived
+    RECV_CLOSED = 2,   // the peer closed the connection, or the receive failed
+};
 
 // Facings carried in Player::dir; each is three times its row in the figure sheet.
 constexpr std::int32_t FACE_DOWN = 0;

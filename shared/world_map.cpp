@@ -12,3 +12,8 @@ bool isWalkable(int column, int row)
     }
     return false;
 }
+
+bool isWalkableOnMap(long long column, long long row)
+{
+    return isOnMap(column, row) && isWalkable(static_cast<int>(column), static_cast<int>(row));
+}

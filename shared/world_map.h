@@ -14,3 +14,13 @@ extern const std::int32_t walkableTiles[WALKABLE_TILE_COUNT];
 
 // True when the tile at (column, row) is one of walkableTiles; both must lie in 0 to 49.
 bool isWalkable(int column, int row);
+
+// True when (column, row) lies on the map; 64-bit, so that a position far
+// outside the int range is judged as it is.
+constexpr bool isOnMap(long long column, long long row)
+{
+    return column >= 0 && column < MAP_WIDTH && row >= 0 && row < MAP_HEIGHT;
+}
+
+// isWalkable for any cell: a cell off the map is not walkable.
+bool isWalkableOnMap(long long column, long long row);

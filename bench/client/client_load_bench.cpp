@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr std::uint16_t PORT = 9850;
 constexpr double SAMPLE_SECONDS = 0.1;
 constexpr std::uint64_t QUEUE_LIMIT = 64 * 1024;
 
@@ -148,7 +147,7 @@ Result scenario(const std::string& name, const Options& options, std::size_t wal
     Result result;
     result.name = name;
     ServerProcess server(WAYSTATION_PATH);
-    if (!server.start(PORT)) {
+    if (!server.start(SERVER_PORT)) {
         result.failure = "the server did not start";
         return result;
     }
@@ -158,7 +157,7 @@ Result scenario(const std::string& name, const Options& options, std::size_t wal
         result.failure = "the client did not start";
         return result;
     }
-    LoadRun load(server, PORT, walkers, 4321);
+    LoadRun load(server, SERVER_PORT, walkers, 4321);
     if (!prepare(load)) {
         result.failure = "the simulated players did not log in";
         return result;

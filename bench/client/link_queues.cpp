@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+#include "shared/player.h"
 
-constexpr std::uint16_t SERVER_PORT = 9850;
+namespace {
 
 std::string run(const std::string& command)
 {

@@ -23,7 +23,7 @@ namespace {
 
 struct Options {
     std::string server;
-    std::uint16_t port = 9850;
+    std::uint16_t port = SERVER_PORT;
     std::size_t players = 99;
     double seconds = 20.0;
     double soakSeconds = 600.0;

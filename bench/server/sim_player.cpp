@@ -37,22 +37,6 @@ constexpr Direction DIRECTIONS[] = {
     {MSG_RIGHT, FACE_RIGHT, 1, 0},
 };
 
-bool walkable(std::int32_t column, std::int32_t row)
-{
-    return column >= 0 && column < MAP_WIDTH && row >= 0 && row < MAP_HEIGHT && isWalkable(column, row);
-}
-
-bool serverCode(std::int32_t code)
-{
-    for (const std::int32_t known : {MSG_LIST, MSG_NPC, MSG_LOGIN, MSG_LOGOUT, MSG_MOVE, MSG_NPC_MOVE, MSG_CHAT_TEXT,
-                                     MSG_ATTACKING, MSG_HIT, MSG_DEATH}) {
-        if (code == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool validFacing(std::int32_t dir)
 {
     return dir == FACE_DOWN || dir == FACE_LEFT || dir == FACE_RIGHT || dir == FACE_UP;
@@ -85,7 +69,7 @@ SimPlayer::SimPlayer(Role role, std::size_t walker, std::size_t walkers, std::ui
     // The client's own start tile: a random cell, then rightwards to the first walkable one.
     x = std::uniform_int_distribution<std::int32_t>(2, 41)(random);
     y = std::uniform_int_distribution<std::int32_t>(2, 41)(random);
-    while (!walkable(x, y)) {
+    while (!isWalkableOnMap(x, y)) {
         ++x;
     }
 }
@@ -201,7 +185,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
 {
     switch (phase) {
     case Phase::AwaitLogin:
-        if (record.type != MSG_LOGIN || record.id <= 0 || !walkable(record.x, record.y) || record.life != 0) {
+        if (record.type != MSG_LOGIN || record.id <= 0 || !isWalkableOnMap(record.x, record.y) || record.life != 0) {
             ledger.fault(describe("first record is not a login", record));
             return;
         }
@@ -211,7 +195,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
         return;
     case Phase::Listing:
         if (record.type == MSG_LIST) {
-            if (record.id <= 0 || record.id == id || !walkable(record.x, record.y) || record.life != 0 ||
+            if (record.id <= 0 || record.id == id || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
                 !others.insert(record.id).second) {
                 ledger.fault(describe("bad list record", record));
             }
@@ -222,7 +206,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
         [[fallthrough]];
     case Phase::Npcs:
         if (record.type == MSG_NPC) {
-            if (record.npcId <= lastNpcId || record.npcId > 98 || !walkable(record.x, record.y) ||
+            if (record.npcId <= lastNpcId || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) ||
                 record.life != 0 || !validFacing(record.dir)) {
                 ledger.fault(describe("bad npc record", record));
             }
@@ -242,7 +226,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
     // A storm client joined in the middle of everything: it checks only that
     // each record is one the server may send.
     if (role != Role::Walker) {
-        if (!serverCode(record.type)) {
+        if (!isServerCode(record.type)) {
             ledger.fault(describe("unexpected record", record));
         }
         return;
@@ -253,7 +237,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
     };
     switch (record.type) {
     case MSG_LOGIN:
-        if (record.id <= 0 || record.id == id || !walkable(record.x, record.y) || record.life != 0 ||
+        if (record.id <= 0 || record.id == id || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
             !others.insert(record.id).second) {
             ledger.fault(describe("bad login of another player", record));
         }
@@ -267,7 +251,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
         ++logouts;
         return;
     case MSG_NPC_MOVE:
-        if (record.npcId < 0 || record.npcId > 98 || !walkable(record.x, record.y) || record.life != 0 ||
+        if (record.npcId < 0 || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
             !validFacing(record.dir) || record.text[0] != '\0') {
             ledger.fault(describe("bad npc move", record));
         }
@@ -329,7 +313,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
     case MSG_DEATH:
         // Every hit kills: life 0 and a respawn tile in rows 2 to 41.
         if ((record.id != id && others.count(record.id) == 0) || record.life != 0 ||
-            !walkable(record.x, record.y) || record.y < 2 || record.y > 41) {
+            !isWalkableOnMap(record.x, record.y) || record.y < 2 || record.y > 41) {
             ledger.fault(describe("bad hit or death", record));
             return;
         }
@@ -434,13 +418,13 @@ void SimPlayer::step(Ledger& ledger, std::int64_t now)
     // Keep the facing while the way is free, else turn to another free way.
     const Direction* chosen = nullptr;
     for (const Direction& direction : DIRECTIONS) {
-        if (direction.facing == facing && walkable(x + direction.dx, y + direction.dy)) {
+        if (direction.facing == facing && isWalkableOnMap(x + direction.dx, y + direction.dy)) {
             chosen = &direction;
         }
     }
     for (std::size_t tries = 0; chosen == nullptr && tries < 8; ++tries) {
         const Direction& direction = DIRECTIONS[random() % 4];
-        if (walkable(x + direction.dx, y + direction.dy)) {
+        if (isWalkableOnMap(x + direction.dx, y + direction.dy)) {
             chosen = &direction;
         }
     }

@@ -43,23 +43,18 @@ constexpr Direction left{KIT_PAD_LEFT, -1, 0};
 constexpr Direction down{KIT_PAD_DOWN, 0, 1};
 constexpr Direction up{KIT_PAD_UP, 0, -1};
 
-bool walkableInMap(int x, int y)
-{
-    return x >= 0 && x < MAP_WIDTH && y >= 0 && y < MAP_HEIGHT && isWalkable(x, y);
-}
-
 // A walkable tile from which `open` further tiles in the direction are
 // walkable, and with blockedAfter the one after them is not.
 Tile findTile(Direction direction, int open, bool blockedAfter)
 {
     for (int y = 1; y < MAP_HEIGHT - 1; ++y) {
         for (int x = 1; x < MAP_WIDTH - 1; ++x) {
-            bool fits = walkableInMap(x, y);
+            bool fits = isWalkableOnMap(x, y);
             for (int k = 1; k <= open && fits; ++k) {
-                fits = walkableInMap(x + k * direction.dx, y + k * direction.dy);
+                fits = isWalkableOnMap(x + k * direction.dx, y + k * direction.dy);
             }
             if (fits && blockedAfter) {
-                fits = !walkableInMap(x + (open + 1) * direction.dx, y + (open + 1) * direction.dy);
+                fits = !isWalkableOnMap(x + (open + 1) * direction.dx, y + (open + 1) * direction.dy);
             }
             if (fits) {
                 return {x, y};

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr std::uint16_t PORT = 9850;
-
 // A raw server socket on 127.0.0.1:9850, and a datagram socket on the same
 // address and port as the server has, that the test works by hand from the
 // kit's pump and present callbacks, on the client's own thread.
@@ -31,14 +29,14 @@ class TestServer {
 public:
     TestServer()
     {
-        listener = listenOnLoopback(PORT, 4);
+        listener = listenOnLoopback(SERVER_PORT, 4);
         if (listener < 0) {
-            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << PORT << ": " << std::strerror(errno);
+            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << SERVER_PORT << ": " << std::strerror(errno);
         }
         fcntl(listener, F_SETFL, O_NONBLOCK);
-        udp = udpOnLoopback(PORT);
+        udp = udpOnLoopback(SERVER_PORT);
         if (udp < 0) {
-            ADD_FAILURE() << "cannot bind UDP 127.0.0.1:" << PORT << ": " << std::strerror(errno);
+            ADD_FAILURE() << "cannot bind UDP 127.0.0.1:" << SERVER_PORT << ": " << std::strerror(errno);
         }
     }
 
@@ -72,7 +70,7 @@ public:
     // socket, found as the socket of this process connected to them.
     void sendDatagram(const Player& record) const
     {
-        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(PORT));
+        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(SERVER_PORT));
         ASSERT_TRUE(client) << "the client's datagram socket is connected to the server's address and port";
         EXPECT_EQ(sendto(udp, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&*client), sizeof *client),
                   static_cast<ssize_t>(sizeof record));

@@ -54,7 +54,7 @@ protected:
     {
         ResetFakeKit();
         ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
-        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
         ASSERT_TRUE(server.acceptPeer());
     }
 
@@ -83,20 +83,20 @@ TEST_F(ConnectedClient, ExchangesRecordsBothWaysOnePerReceive)
 
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = 0;
-    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_RECORD);
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, bytesOf(numberedRecord(2)));
-    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_RECORD);
     EXPECT_EQ(buffer, bytesOf(numberedRecord(3)));
-    EXPECT_EQ(receive(buffer, count), 0);
+    EXPECT_EQ(receive(buffer, count), RECV_NOTHING);
 }
 
 TEST_F(ConnectedClient, NothingToReadGivesZeroAndLeavesTheCountAlone)
 {
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
     int count = -7;
-    EXPECT_EQ(receive(buffer, count), 0);
-    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), 0);
+    EXPECT_EQ(receive(buffer, count), RECV_NOTHING);
+    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
     EXPECT_EQ(count, -7);
     EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
 }
@@ -106,7 +106,7 @@ TEST_F(ConnectedClient, OrderlyCloseGivesTwo)
     server.closePeer();
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = -7;
-    EXPECT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 2);
+    EXPECT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_CLOSED);
     EXPECT_EQ(count, -7);
 }
 
@@ -120,15 +120,15 @@ TEST_F(ConnectedClient, RecordSplitAcrossTwoWritesIsDeliveredOnceWhole)
     // The first part has long arrived after 100 ms of polling; it is no record.
     const long long until = monotonicMs() + 100;
     while (monotonicMs() < until) {
-        ASSERT_EQ(receive(buffer, count), 0);
+        ASSERT_EQ(receive(buffer, count), RECV_NOTHING);
         pauseOneMs();
     }
 
     ASSERT_TRUE(server.sendBytes(record.data() + 50, record.size() - 50));
-    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), 1);
+    ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_RECORD);
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, record);
-    EXPECT_EQ(receive(buffer, count), 0);
+    EXPECT_EQ(receive(buffer, count), RECV_NOTHING);
 }
 
 // A datagram from a socket of its own, as any program on the machine or the
@@ -153,22 +153,22 @@ TEST_F(ConnectedClient, DatagramSocketTakesWholeRecordsFromTheServersAddressAndP
     for (const std::size_t size : {0, 1, 127, 129, 1000}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(server.sendDatagram(junk.data(), size));
-        EXPECT_EQ(pollUntilSomething(recvUdp), 2);
+        EXPECT_EQ(pollUntilSomething(recvUdp), RECV_CLOSED);
         EXPECT_EQ(count, -7);
         EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
     }
 
     // A forged record sent first to the same socket is dropped: the server's
     // record is the first and only one that comes out.
-    const std::optional<sockaddr_in> clientUdp = ownUdpSocketConnectedTo(loopbackAddress(GAME_PORT));
+    const std::optional<sockaddr_in> clientUdp = ownUdpSocketConnectedTo(loopbackAddress(SERVER_PORT));
     ASSERT_TRUE(clientUdp);
     ASSERT_TRUE(sendFromStranger(*clientUdp, numberedRecord(7)));
     const Player move = numberedRecord(5);
     ASSERT_TRUE(server.sendDatagram(&move, sizeof move));
-    ASSERT_EQ(pollUntilSomething(recvUdp), 1);
+    ASSERT_EQ(pollUntilSomething(recvUdp), RECV_RECORD);
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, bytesOf(move));
-    EXPECT_EQ(recvUdp(), 0);
+    EXPECT_EQ(recvUdp(), RECV_NOTHING);
 }
 
 TEST(ClientConnect, DatagramSocketBoundToTheServersPortTakesNoRecordFromAnotherSender)
@@ -179,8 +179,8 @@ TEST(ClientConnect, DatagramSocketBoundToTheServersPortTakesNoRecordFromAnotherS
     TestServer server(false);
     ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
     CClient client;
-    ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
-    const sockaddr_in serverAddress = loopbackAddress(GAME_PORT);
+    ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
+    const sockaddr_in serverAddress = loopbackAddress(SERVER_PORT);
 
     ASSERT_TRUE(sendFromStranger(serverAddress, numberedRecord(8)));
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
@@ -188,7 +188,7 @@ TEST(ClientConnect, DatagramSocketBoundToTheServersPortTakesNoRecordFromAnotherS
     // Loopback delivers at once; 100 ms of polling leaves no doubt.
     const long long until = monotonicMs() + 100;
     while (monotonicMs() < until) {
-        ASSERT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), 0);
+        ASSERT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
         pauseOneMs();
     }
     EXPECT_EQ(count, -7);
@@ -205,7 +205,7 @@ protected:
         const int small = 4096;
         setsockopt(server.listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
-        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
         ASSERT_TRUE(server.acceptPeer());
     }
 
@@ -228,7 +228,7 @@ TEST_F(StalledServer, UnsentRecordsGoOutWholeAndInOrder)
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = 0;
     const long long deadline = monotonicMs() + 10000;
-    while (client.Recv(buffer.data(), RECORD_SIZE, count) == 0 && !readAll && monotonicMs() < deadline) {
+    while (client.Recv(buffer.data(), RECORD_SIZE, count) == RECV_NOTHING && !readAll && monotonicMs() < deadline) {
         pauseOneMs();
     }
     reader.join();
@@ -252,7 +252,7 @@ TEST_F(StalledServer, BacklogPastItsBoundFailsTheConnection)
     EXPECT_FALSE(client.Send(&record, sizeof record));
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = -7;
-    EXPECT_EQ(client.Recv(buffer.data(), RECORD_SIZE, count), 2);
+    EXPECT_EQ(client.Recv(buffer.data(), RECORD_SIZE, count), RECV_CLOSED);
     EXPECT_EQ(count, -7);
 }
 
@@ -272,7 +272,7 @@ TEST(ClientConnect, FailedConnectionShowsTheBoxAndGivesFalse)
         const int descriptorsBefore = openDescriptors();
         {
             CClient client;
-            EXPECT_FALSE(client.Connect(test.address, GAME_PORT));
+            EXPECT_FALSE(client.Connect(test.address, SERVER_PORT));
         }
         EXPECT_EQ(fakeKit.callsNamed("MessageBoxA"),
                   std::vector<std::string>{"MessageBoxA(null,\"サーバに接続できません。\",\"message\",64)"});
@@ -288,7 +288,7 @@ TEST(ClientConnect, DestructorClosesBothSockets)
     const int descriptorsBefore = openDescriptors();
     {
         CClient client;
-        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
         EXPECT_EQ(openDescriptors(), descriptorsBefore + 2);
     }
     EXPECT_EQ(openDescriptors(), descriptorsBefore);

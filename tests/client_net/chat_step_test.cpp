@@ -36,7 +36,7 @@ protected:
     {
         resetClient();
         ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
-        ASSERT_TRUE(client.Connect("127.0.0.1", GAME_PORT));
+        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
         ASSERT_TRUE(server.acceptPeer());
         CreateChatInput();
         setLastStep();

@@ -17,16 +17,14 @@
 #include "tests/support/loopback_listener.h"
 #include "tests/support/udp_sockets.h"
 
-constexpr std::uint16_t GAME_PORT = 9850;
-
 class TestServer {
 public:
     // Without the datagram socket nothing holds the UDP port, and the
     // client's own bind to it succeeds.
     explicit TestServer(bool withDatagramSocket = true)
     {
-        listener = listenOnLoopback(GAME_PORT, 8);
-        udp = withDatagramSocket ? udpOnLoopback(GAME_PORT) : -1;
+        listener = listenOnLoopback(SERVER_PORT, 8);
+        udp = withDatagramSocket ? udpOnLoopback(SERVER_PORT) : -1;
         bound = listener >= 0 && (udp >= 0 || !withDatagramSocket);
     }
 
@@ -60,7 +58,7 @@ public:
     // socket, found as the socket of this process connected to them.
     bool sendDatagram(const void* bytes, std::size_t size) const
     {
-        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(GAME_PORT));
+        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(SERVER_PORT));
         return client && sendto(udp, bytes, size, 0, reinterpret_cast<const sockaddr*>(&*client), sizeof *client) ==
                              static_cast<ssize_t>(size);
     }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t SERVER_PORT = 9850;
 constexpr const char* ASSETS[] = {"map1.png", "chara1.png", "ken.png", "p.mp3"};
 constexpr const char* SOUND = "p.mp3";
 constexpr double WINDOW_WAIT_SECONDS = 30;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint16_t SERVER_PORT = 9850;
-
 int connectToServer()
 {
     const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

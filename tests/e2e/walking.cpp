@@ -14,7 +14,7 @@ constexpr double SETTLE_SECONDS = 0.5;
 
 bool walkable(const Tile& tile)
 {
-    return tile.x >= 0 && tile.y >= 0 && tile.x < MAP_WIDTH && tile.y < MAP_HEIGHT && isWalkable(tile.x, tile.y);
+    return isWalkableOnMap(tile.x, tile.y);
 }
 
 Walker* walkerOf(std::vector<Walker>& walkers, std::int32_t id)

@@ -33,25 +33,6 @@ namespace {
 
 constexpr std::size_t MAX_CLIENTS = 4;
 
-bool serverCode(std::int32_t code)
-{
-    switch (code) {
-    case MSG_LIST:
-    case MSG_NPC:
-    case MSG_LOGIN:
-    case MSG_LOGOUT:
-    case MSG_MOVE:
-    case MSG_NPC_MOVE:
-    case MSG_CHAT_TEXT:
-    case MSG_ATTACKING:
-    case MSG_HIT:
-    case MSG_DEATH:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void fail(const char* what)
 {
     std::fprintf(stderr, "server fuzz: %s\n", what);
@@ -105,7 +86,7 @@ void readAndCheck(Client& client)
             fail("a connection does not begin with its login");
         }
         client.loginSeen = true;
-        if (!serverCode(record.type)) {
+        if (!isServerCode(record.type)) {
             fail("a record with a code the server never sends: the stream is out of step");
         }
     }

@@ -10,21 +10,6 @@
 #include "server_fixture.h"
 #include "tests/support/utf8_text.h"
 
-namespace {
-
-bool isServerCode(std::int32_t code)
-{
-    for (const std::int32_t known : {MSG_LIST, MSG_NPC, MSG_LOGIN, MSG_LOGOUT, MSG_MOVE, MSG_NPC_MOVE, MSG_CHAT_TEXT,
-                                     MSG_ATTACKING, MSG_HIT, MSG_DEATH}) {
-        if (code == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 using Faults = ServerTest;
 
 TEST_F(Faults, RecordSplitAcrossTwoSendsIsHandledOnceWhole)

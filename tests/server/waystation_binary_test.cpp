@@ -13,12 +13,6 @@
 #include "tests/support/utf8_text.h"
 #include "tests/support/waystation_process.h"
 
-namespace {
-
-constexpr std::uint16_t SERVER_PORT = 9850;
-
-}  // namespace
-
 TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
 {
     ASSERT_TRUE(waitForFreePort(SERVER_PORT));

@@ -5,7 +5,7 @@
 bool LiveServer::start(DescriptorLimit limit)
 {
     // Another program may hold the port for a while.
-    if (!waitForFreePort(LIVE_PORT)) {
+    if (!waitForFreePort(SERVER_PORT)) {
         return false;
     }
     process = std::make_unique<WaystationProcess>(WAYSTATION_PATH, ServerInput::DevNull, limit);

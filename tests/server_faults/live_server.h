@@ -4,9 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "shared/player.h"
 #include "tests/support/waystation_process.h"
-
-constexpr std::uint16_t LIVE_PORT = 9850;
 
 // The real waystation binary on its fixed port, with its console on a pipe;
 // killed at the end.

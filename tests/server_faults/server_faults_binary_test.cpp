@@ -36,7 +36,7 @@ std::int32_t loginId(TestClient& client)
 // they are sent; afterwards a newcomer must still get a sound login sequence.
 class LiveFaults : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.start()) << "port " << LIVE_PORT << " stays taken"; }
+    void SetUp() override { ASSERT_TRUE(server.start()) << "port " << SERVER_PORT << " stays taken"; }
 
     Watcher& addWatcher()
     {
@@ -44,7 +44,7 @@ protected:
         for (const auto& watcher : watchers) {
             already.push_back(watcher->id);
         }
-        watchers.push_back(std::make_unique<Watcher>(LIVE_PORT, already));
+        watchers.push_back(std::make_unique<Watcher>(SERVER_PORT, already));
         return *watchers.back();
     }
 
@@ -85,7 +85,7 @@ TEST_F(LiveFaults, RandomBytesAndRandomRecordsFromSeveralClientsAtOnce)
     std::vector<std::int32_t> noisyIds;
     std::vector<std::size_t> bytesSent(4, 0);
     for (int i = 0; i < 4; ++i) {
-        noisy.push_back(std::make_unique<TestClient>(LIVE_PORT));
+        noisy.push_back(std::make_unique<TestClient>(SERVER_PORT));
         noisyIds.push_back(loginId(*noisy.back()));
     }
 
@@ -169,7 +169,7 @@ TEST_F(LiveFaults, RandomBytesAndRandomRecordsFromSeveralClientsAtOnce)
 TEST_F(LiveFaults, RecordsCutAtEveryByteBoundaryArriveWhole)
 {
     Watcher& watcher = addWatcher();
-    auto cutter = std::make_unique<TestClient>(LIVE_PORT);
+    auto cutter = std::make_unique<TestClient>(SERVER_PORT);
     const std::int32_t cutterId = loginId(*cutter);
 
     // Chat lines of a full 80 bytes, so every cut that falls in the text splits it.
@@ -202,7 +202,7 @@ TEST_F(LiveFaults, ClientsKilledInTheMiddleOfARecordAreLoggedOutAndTheirHalfReco
     Watcher& watcher = addWatcher();
     std::vector<std::int32_t> killed;
     for (std::size_t i = 0; i < 12; ++i) {
-        TestClient victim(LIVE_PORT);
+        TestClient victim(SERVER_PORT);
         const std::int32_t victimId = loginId(victim);
         killed.push_back(victimId);
         // Socket numbers come back: a victim may have the id of an earlier one.
@@ -240,7 +240,7 @@ TEST_F(LiveFaults, AClientThatNeverReadsIsLoggedOutWhileTheOthersGetEverything)
 {
     Watcher& first = addWatcher();
     Watcher& second = addWatcher();
-    TestClient silent(LIVE_PORT, {.receiveBuffer = 4096});
+    TestClient silent(SERVER_PORT, {.receiveBuffer = 4096});
     ASSERT_TRUE(first.pumpUntil([&] { return first.others.size() == 2; }));
     std::int32_t silentId = 0;
     for (const std::int32_t other : first.others) {
@@ -271,7 +271,7 @@ TEST_F(LiveFaults, TwoHundredQuickConnectsAndDisconnects)
     Watcher& watcher = addWatcher();
     constexpr std::size_t STORM = 200;
     for (std::size_t i = 0; i < STORM; ++i) {
-        TestClient quick(LIVE_PORT);
+        TestClient quick(SERVER_PORT);
         switch (i % 4) {
         case 0:  // gone at once, in order
             break;
@@ -350,7 +350,7 @@ class LiveDescriptorLimit : public LiveFaults {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start({16, HARD_DESCRIPTOR_LIMIT})) << "port " << LIVE_PORT << " stays taken";
+        ASSERT_TRUE(server.start({16, HARD_DESCRIPTOR_LIMIT})) << "port " << SERVER_PORT << " stays taken";
     }
 };
 
@@ -365,7 +365,7 @@ TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAs
     // log in, the rest wait in the listen queue.
     std::vector<std::unique_ptr<TestClient>> crowd;
     for (std::size_t i = 0; i < free + 20; ++i) {
-        crowd.push_back(std::make_unique<TestClient>(LIVE_PORT));
+        crowd.push_back(std::make_unique<TestClient>(SERVER_PORT));
     }
     ASSERT_TRUE(first.pumpUntil([&] { return first.others.size() == 1 + free; }))
         << first.others.size() << " others for " << free << " free descriptors";

@@ -10,15 +10,10 @@
 
 namespace {
 
-bool walkable(std::int32_t column, std::int32_t row)
-{
-    return column >= 0 && column < MAP_WIDTH && row >= 0 && row < MAP_HEIGHT && isWalkable(column, row);
-}
-
 // Login and respawn tiles: walkable, in rows 2 to 41.
 bool startTile(std::int32_t column, std::int32_t row)
 {
-    return walkable(column, row) && row >= 2 && row <= 41;
+    return isWalkableOnMap(column, row) && row >= 2 && row <= 41;
 }
 
 bool facing(std::int32_t dir)
@@ -53,7 +48,7 @@ Watcher::Watcher(std::uint16_t port, const std::vector<std::int32_t>& already) :
     everSeen.insert(id);
     for (const std::int32_t expected : already) {
         const std::optional<Player> listed = client.receive();
-        if (!listed || listed->type != MSG_LIST || listed->id != expected || !walkable(listed->x, listed->y) ||
+        if (!listed || listed->type != MSG_LIST || listed->id != expected || !isWalkableOnMap(listed->x, listed->y) ||
             listed->life != 0) {
             ADD_FAILURE() << "expected the list record of " << expected << ", got "
                           << (listed ? describe(*listed) : "none");
@@ -111,7 +106,7 @@ void Watcher::check(const Player& record)
 {
     if (!inWorld) {
         if (record.type == MSG_NPC) {
-            if (record.npcId <= lastNpcId || record.npcId > 98 || !walkable(record.x, record.y) ||
+            if (record.npcId <= lastNpcId || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) ||
                 record.life != 0 || !facing(record.dir)) {
                 ADD_FAILURE() << "bad or out-of-order character record: " << describe(record);
             }
@@ -137,7 +132,7 @@ void Watcher::check(const Player& record)
         left.push_back(record.id);
         return;
     case MSG_NPC_MOVE:
-        if (record.npcId < 0 || record.npcId > 98 || !walkable(record.x, record.y) || record.life != 0 ||
+        if (record.npcId < 0 || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
             !facing(record.dir) || record.text[0] != '\0') {
             ADD_FAILURE() << "bad character move: " << describe(record);
         }
