@@ -93,31 +93,6 @@ bool askAddress(char* address)
     return false;
 }
 
-// Takes every whole record waiting, each dispatched as it is taken: a
-// datagram when one waits, else the next TCP record, until neither socket has
-// one or the frame has taken RECORDS_PER_FRAME. False once the server has
-// closed the connection; the records before the close have been handled.
-bool takeWaitingRecords(CClient& connection, unsigned char* ioBuf)
-{
-    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
-        int count = 0;
-        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == 1) {
-            AddChatLine("UDP受信");
-            DispatchRecord(ioBuf);
-            continue;
-        }
-        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        if (received == 2) {
-            return false;
-        }
-        if (received == 0) {
-            return true;
-        }
-        DispatchRecord(ioBuf);
-    }
-    return true;
-}
-
 // One frame a pass, paced by the present, until the window is closed (0),
 // the server closes the connection (0) or drawing fails (-1).
 int runFrames(CClient& connection, unsigned char* ioBuf)
@@ -125,7 +100,7 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
     int scrollX = 0;
     int scrollY = 0;
     while (KitPumpMessages() == 0) {
-        if (!takeWaitingRecords(connection, ioBuf)) {
+        if (!TakeWaitingRecords(connection, ioBuf)) {
             showBox("サーバーから切断されました。");
             return 0;
         }
@@ -153,6 +128,31 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
 }
 
 }  // namespace
+
+// Takes every whole record waiting, each dispatched as it is taken: a
+// datagram when one waits, else the next TCP record, until neither socket has
+// one or the frame has taken RECORDS_PER_FRAME. False once the server has
+// closed the connection; the records before the close have been handled.
+bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+{
+    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
+        int count = 0;
+        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == 1) {
+            AddChatLine("UDP受信");
+            DispatchRecord(ioBuf);
+            continue;
+        }
+        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
+        if (received == 2) {
+            return false;
+        }
+        if (received == 0) {
+            return true;
+        }
+        DispatchRecord(ioBuf);
+    }
+    return true;
+}
 
 int WinMain()
 {
