@@ -191,5 +191,6 @@ int WinMain()
     AddChatLine("接続しました");
     CreateChatInput();
     KitSelectTarget(KIT_SCREEN_BACK);
+    chatLogDrawnByFrames = true;
     return runFrames(connection, ioBuf);
 }

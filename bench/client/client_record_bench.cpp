@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     AddChatLine("接続しました");
     CreateChatInput();
     KitSelectTarget(KIT_SCREEN_BACK);
+    chatLogDrawnByFrames = true;
 
     const std::vector<unsigned char> flood = floodRecords(records);
     bool written = false;
