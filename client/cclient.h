@@ -52,6 +52,6 @@ private:
     std::size_t receivedStart = 0;  // the first byte read and not yet handed out
     std::size_t receivedEnd = 0;    // one past the last byte read
     bool receiveEnded = false;      // the peer closed or the socket failed
-    std::vector<unsigned char> unsent;         // bytes of records not yet taken by the socket
-    bool failed = false;                       // the backlog passed UNSENT_LIMIT
+    std::vector<unsigned char> unsent;  // bytes of records not yet taken by the socket
+    bool failed = false;                // the backlog passed UNSENT_LIMIT
 };

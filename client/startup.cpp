@@ -28,8 +28,9 @@ constexpr int ENTRY_Y = 450;
 // flooding chat reaches a client at up to about 240,000 records a second, 4,000
 // a frame, while 40 walkers and the characters bring about 150 a second. At
 // four times the flood's share, a frame that keeps up stops because nothing
-// more waits; the bound only keeps a frame finite when it cannot, as a chat
-// line costs it 2 to 100 us (AddChatLine draws the whole log).
+// more waits; the bound only keeps a frame finite when it cannot. A taken
+// chat line costs about 0.3 us (reads come 64 KiB at once and the log is drawn
+// once, by the bottom strip), so a full frame's worth is about 5 ms.
 constexpr int RECORDS_PER_FRAME = 16384;
 
 constexpr const char* addressPrompts[] = {
