@@ -62,21 +62,25 @@ int CClient::Recv(void* buffer, int size, int& count)
         return RECV_CLOSED;
     }
     FlushUnsent();
-    // Reads only up to the end of the record under way, so a stream that
-    // joins records leaves the next one in the socket for the next call.
-    while (receivedBytes < RECORD_SIZE) {
-        const auto n = recv(tcpSock, reinterpret_cast<char*>(received + receivedBytes),
-                            RECORD_SIZE - receivedBytes, 0);
+    // One read takes all the socket holds, up to the buffer's size; the
+    // records in it are then handed out one a call without reading again.
+    if (receivedEnd - receivedStart < RECORD_SIZE && !receiveEnded) {
+        std::memmove(received.data(), received.data() + receivedStart, receivedEnd - receivedStart);
+        receivedEnd -= receivedStart;
+        receivedStart = 0;
+        const auto n = recv(tcpSock, reinterpret_cast<char*>(received.data() + receivedEnd),
+                            received.size() - receivedEnd, 0);
         if (n > 0) {
-            receivedBytes += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            return RECV_CLOSED;
-        } else {
-            return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : 2;
+            receivedEnd += static_cast<std::size_t>(n);
+        } else if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
+            receiveEnded = true;
         }
     }
-    std::memcpy(buffer, received, RECORD_SIZE);
-    receivedBytes = 0;
+    if (receivedEnd - receivedStart < RECORD_SIZE) {
+        return receiveEnded ? RECV_CLOSED : RECV_NOTHING;
+    }
+    std::memcpy(buffer, received.data() + receivedStart, RECORD_SIZE);
+    receivedStart += RECORD_SIZE;
     count = static_cast<int>(RECORD_SIZE);
     return RECV_RECORD;
 }

@@ -22,9 +22,11 @@ public:
     // returns false.
     bool Connect(const char* address, int port);
 
-    // One receive: RECV_RECORD a whole record arrived (count = its size),
-    // RECV_NOTHING nothing yet, RECV_CLOSED the connection closed or failed.
+    // Hands out the next whole TCP record: RECV_RECORD a record (count = its
+    // size), RECV_NOTHING none whole yet, RECV_CLOSED the connection closed or
+    // failed, reported once every record read before it has been handed out.
     int Recv(void* buffer, int size, int& count);
+    // One datagram, the same results; a datagram is a record or nothing.
     int RecvUdp(void* buffer, int size, int& count);
 
     // Queues the bytes behind any unsent ones and sends what the socket takes;
@@ -35,6 +37,10 @@ public:
     // connection counts as failed.
     static constexpr std::size_t UNSENT_LIMIT = 1 << 20;
 
+    // The most bytes one read takes from the TCP socket: a burst of up to
+    // 512 records costs one system call.
+    static constexpr std::size_t RECEIVE_BUFFER_SIZE = 64 * 1024;
+
 private:
     // Hands as many unsent bytes to the socket as it takes; false on an error
     // other than would-block.
@@ -42,8 +48,10 @@ private:
 
     SOCKET tcpSock;
     SOCKET udpSock;
-    unsigned char received[RECORD_SIZE] = {};  // bytes of a record not yet whole
-    std::size_t receivedBytes = 0;
-    std::vector<unsigned char> unsent;         // bytes of records not yet taken by the socket
-    bool failed = false;                       // the backlog passed UNSENT_LIMIT
+    std::vector<unsigned char> received = std::vector<unsigned char>(RECEIVE_BUFFER_SIZE);
+    std::size_t receivedStart = 0;  // the first byte read and not yet handed out
+    std::size_t receivedEnd = 0;    // one past the last byte read
+    bool receiveEnded = false;      // the peer closed or the socket failed
+    std::vector<unsigned char> unsent;  // bytes of records not yet taken by the socket
+    bool failed = false;                // the backlog passed UNSENT_LIMIT
 };

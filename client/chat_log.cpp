@@ -9,6 +9,7 @@
 char chatLog[CHAT_LOG_LINES][CHAT_LINE_SIZE] = {};
 int chatLineCount = 0;
 int chatInput = -1;
+bool chatLogDrawnByFrames = false;
 
 namespace {
 
@@ -48,7 +49,11 @@ void AddChatLine(const char* text)
     const std::size_t length = fittingBytes(text);
     std::memcpy(chatLog[chatLineCount], text, length);
     chatLog[chatLineCount][length] = '\0';
-    DrawChatLog();
+    // In the frame loop a drawing here would land on the back screen, to be
+    // wiped by the frame's clear or drawn over by the bottom strip's log.
+    if (!chatLogDrawnByFrames) {
+        DrawChatLog();
+    }
 }
 
 void DrawChatLog()
@@ -94,4 +99,5 @@ void ResetChatLog()
     std::memset(chatLog, 0, sizeof chatLog);
     chatLineCount = 0;
     chatInput = -1;
+    chatLogDrawnByFrames = false;
 }

@@ -27,8 +27,9 @@ constexpr int ENTRY_Y = 450;
 // flooding chat reaches a client at up to about 240,000 records a second, 4,000
 // a frame, while 40 walkers and the characters bring about 150 a second. At
 // four times the flood's share, a frame that keeps up stops because nothing
-// more waits; the bound only keeps a frame finite when it cannot, as a chat
-// line costs it 2 to 100 us (AddChatLine draws the whole log).
+// more waits; the bound only keeps a frame finite when it cannot. A taken
+// chat line costs about 0.3 us (reads come 64 KiB at once and the log is drawn
+// once, by the bottom strip), so a full frame's worth is about 5 ms.
 constexpr int RECORDS_PER_FRAME = 16384;
 
 constexpr const char* addressPrompts[] = {
@@ -92,31 +93,6 @@ bool askAddress(char* address)
     return false;
 }
 
-// Takes every whole record waiting, each dispatched as it is taken: a
-// datagram when one waits, else the next TCP record, until neither socket has
-// one or the frame has taken RECORDS_PER_FRAME. False once the server has
-// closed the connection; the records before the close have been handled.
-bool takeWaitingRecords(CClient& connection, unsigned char* ioBuf)
-{
-    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
-        int count = 0;
-        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
-            AddChatLine("UDP受信");
-            DispatchRecord(ioBuf);
-            continue;
-        }
-        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        if (received == RECV_CLOSED) {
-            return false;
-        }
-        if (received == RECV_NOTHING) {
-            return true;
-        }
-        DispatchRecord(ioBuf);
-    }
-    return true;
-}
-
 // One frame a pass, paced by the present, until the window is closed (0),
 // the server closes the connection (0) or drawing fails (-1).
 int runFrames(CClient& connection, unsigned char* ioBuf)
@@ -124,7 +100,7 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
     int scrollX = 0;
     int scrollY = 0;
     while (KitPumpMessages() == 0) {
-        if (!takeWaitingRecords(connection, ioBuf)) {
+        if (!TakeWaitingRecords(connection, ioBuf)) {
             showBox("サーバーから切断されました。");
             return 0;
         }
@@ -152,6 +128,31 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
 }
 
 }  // namespace
+
+// Takes every whole record waiting, each dispatched as it is taken: a
+// datagram when one waits, else the next TCP record, until neither socket has
+// one or the frame has taken RECORDS_PER_FRAME. False once the server has
+// closed the connection; the records before the close have been handled.
+bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+{
+    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
+        int count = 0;
+        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
+            AddChatLine("UDP受信");
+            DispatchRecord(ioBuf);
+            continue;
+        }
+        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
+        if (received == RECV_CLOSED) {
+            return false;
+        }
+        if (received == RECV_NOTHING) {
+            return true;
+        }
+        DispatchRecord(ioBuf);
+    }
+    return true;
+}
 
 int WinMain()
 {
@@ -190,5 +191,6 @@ int WinMain()
     AddChatLine("接続しました");
     CreateChatInput();
     KitSelectTarget(KIT_SCREEN_BACK);
+    chatLogDrawnByFrames = true;
     return runFrames(connection, ioBuf);
 }

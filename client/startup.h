@@ -1,5 +1,7 @@
 #pragma once
 
+class CClient;
+
 // The client program's whole life: kit settings and start-up, the own start
 // tile, the assets, the address entry, the connection and the frame loop, run
 // until the window is closed, the server closes the connection or drawing
@@ -7,3 +9,9 @@
 // a failure and its boxes. The platform's entry calls it with nothing from
 // the command line.
 int WinMain();
+
+// The frame's receive step: takes every whole record waiting, each dispatched
+// as it is taken, a datagram first whenever one waits; at most a bound's worth
+// a frame. False once the server has closed the connection, after the records
+// that came before the close.
+bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf);

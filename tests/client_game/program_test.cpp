@@ -371,6 +371,45 @@ TEST_F(ProgramTest, AWindowClosedDuringTheAddressEntryEndsWithoutConnecting)
     }
 }
 
+// The kit's call that draws a log line in white in the given row.
+std::string whiteLogRow(int row, const std::string& text)
+{
+    return "KitDrawText(0," + std::to_string(16 * row) + ",\"" + text + "\",16777215,0)";
+}
+
+TEST_F(ProgramTest, AddressEntryLinesAreDrawnAtOnceAndAFramesReceivedLinesBeforeItsPresent)
+{
+    TestServer server;
+    fakeKit.askLineAnswers = {"1.2", "127.0.0.1"};
+    closeWindowAfterFrames(1, 2);
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (pumps == 3) {
+            ASSERT_TRUE(server.acceptClient());
+            server.sendRecord(chatText("hello"));
+            usleep(50 * 1000);
+        }
+    };
+
+    ASSERT_EQ(WinMain(), 0);
+
+    const std::vector<std::string>& calls = fakeKit.calls;
+    const auto firstEntry = std::find(calls.begin(), calls.end(), "KitAskLine(0,450,80,0)");
+    const auto secondEntry = std::find(firstEntry + 1, calls.end(), "KitAskLine(0,450,80,0)");
+    const auto selectBack = std::find(calls.begin(), calls.end(), "KitSelectTarget(-2)");
+    const auto frameClear = std::find(selectBack, calls.end(), "KitClearTarget(null)");
+    const auto present = std::find(frameClear, calls.end(), "KitPresent()");
+    ASSERT_NE(present, calls.end());
+    const auto drawnBetween = [](auto from, auto to, const std::string& draw) { return std::find(from, to, draw) != to; };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(drawnBetween(calls.begin(), firstEntry, whiteLogRow(1 + i, PROMPTS[i]))) << PROMPTS[i];
+        EXPECT_TRUE(drawnBetween(firstEntry, secondEntry, whiteLogRow(5 + i, PROMPTS[i]))) << PROMPTS[i];
+    }
+    EXPECT_TRUE(drawnBetween(firstEntry, secondEntry, whiteLogRow(4, "IP値の数が間違っています")));
+    EXPECT_TRUE(drawnBetween(secondEntry, selectBack, whiteLogRow(8, "接続しました")));
+    EXPECT_TRUE(drawnBetween(frameClear, present, whiteLogRow(9, "hello")));
+}
+
 TEST_F(ProgramTest, AFrameTakesEveryRecordWaitingInArrivalOrder)
 {
     TestServer server;

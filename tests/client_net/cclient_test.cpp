@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -129,6 +130,44 @@ TEST_F(ConnectedClient, RecordSplitAcrossTwoWritesIsDeliveredOnceWhole)
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, record);
     EXPECT_EQ(receive(buffer, count), RECV_NOTHING);
+}
+
+TEST_F(ConnectedClient, ABurstInOddPiecesComesOutWholeInOrderOnceAndTheCloseOnlyAfterIt)
+{
+    // Several reads' worth, written in pieces that end inside records.
+    constexpr int records = 1500;
+    constexpr std::size_t piece = 1000;
+    std::vector<unsigned char> stream;
+    for (int i = 0; i < records; ++i) {
+        const std::vector<unsigned char> record = bytesOf(numberedRecord(i));
+        stream.insert(stream.end(), record.begin(), record.end());
+    }
+    std::atomic<bool> written = true;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            written = written && server.sendBytes(stream.data() + at, std::min(piece, stream.size() - at));
+        }
+        server.closePeer();
+    });
+
+    std::vector<unsigned char> taken;
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = 0;
+    int result = 0;
+    while ((result = pollUntilSomething([&] { return receive(buffer, count); })) == RECV_RECORD) {
+        EXPECT_EQ(count, 128);
+        taken.insert(taken.end(), buffer.begin(), buffer.end());
+    }
+    writer.join();
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(result, 2);
+    ASSERT_EQ(taken.size(), stream.size());
+    for (int i = 0; i < records; ++i) {
+        const auto at = taken.begin() + static_cast<std::ptrdiff_t>(i) * RECORD_SIZE;
+        ASSERT_EQ(std::vector<unsigned char>(at, at + RECORD_SIZE), bytesOf(numberedRecord(i))) << i;
+    }
+    EXPECT_EQ(receive(buffer, count), RECV_CLOSED) << "the close stays reported";
 }
 
 // A datagram from a socket of its own, as any program on the machine or the

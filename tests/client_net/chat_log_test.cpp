@@ -125,7 +125,7 @@ TEST_F(ChatLog, LinesFillFromRowOneAndThenScroll)
     }
 }
 
-TEST_F(ChatLog, EachLineIsDrawnAtOnceWhiteOverABlackShadow)
+TEST_F(ChatLog, EachLineIsDrawnAtOnceWhiteOverABlackShadowUntilTheFramesDrawTheLog)
 {
     AddChatLine("接続しました");
     const Lines rows = emptyRows(1) + Lines{"接続しました"} + emptyRows(18);
@@ -134,6 +134,14 @@ TEST_F(ChatLog, EachLineIsDrawnAtOnceWhiteOverABlackShadow)
     fakeKit.calls.clear();
     DrawChatLog();
     EXPECT_EQ(drawingCalls(), logDrawing(rows));
+
+    // Within the frame loop the line is kept and left to the frame's drawing.
+    chatLogDrawnByFrames = true;
+    fakeKit.calls.clear();
+    AddChatLine("two");
+    EXPECT_EQ(drawingCalls(), Lines{});
+    DrawChatLog();
+    EXPECT_EQ(drawingCalls(), logDrawing(emptyRows(1) + Lines{"接続しました", "two"} + emptyRows(17)));
 }
 
 TEST_F(ChatLog, BottomStripDrawsBarEntryLineModeThenLog)
