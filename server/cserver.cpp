@@ -213,7 +213,8 @@ bool CServer::MayReceive(Connection& connection, SOCKET socket, std::int64_t now
 void CServer::HoldBack(Connection& connection, SOCKET socket)
 {
     // The set is level-triggered: a flooder's socket stays readable, and
-    // watching it would wake every wait at once until its time comes.
+    // watching it would wake every wait at once until its time comes. Its
+    // unsent bytes wait as well, for an interval at most.
     connection.heldBack = true;
     ++heldBackCount;
     watch(readiness, EPOLL_CTL_DEL, socket, 0);

@@ -91,9 +91,9 @@ public:
 
     // A real client sends at most a step or an attack and a chat line a frame,
     // about 120 records a second, two at a time. A thousand a second with
-    // bursts of a hundred (a stalled client's second of records coming all at
-    // once) never holds one back, while a flood's relay to each client stays
-    // at about 17 records (2 KiB) a frame.
+    // bursts of a hundred (most of a second of its records, arriving at once
+    // after a stall on its network) never holds one back, while a flood's
+    // relay to each client stays at about 17 records (2 KiB) a frame.
     ReceiveLimit receiveLimit{1000, 100};
 
     // The receive limit's clock in nanoseconds; the monotonic clock unless a

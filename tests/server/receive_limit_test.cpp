@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/server/clock.h"
 #include "server_fixture.h"
 
 namespace {
-
-constexpr std::int64_t NS_PER_SECOND = 1000000000;
 
 // The server with its receive limit on a clock that moves only when the test
 // moves it.
