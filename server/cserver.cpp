@@ -3,10 +3,12 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "shared/player.h"
@@ -26,6 +28,9 @@ constexpr int EVENT_BATCH = 256;
 constexpr std::uint32_t INPUT_EVENTS = EPOLLIN | EPOLLHUP | EPOLLERR;
 constexpr std::uint32_t OUTPUT_EVENTS = EPOLLOUT | EPOLLERR;
 
+constexpr std::int64_t NS_PER_SECOND = 1000000000;
+constexpr std::int64_t NS_PER_MS = 1000000;
+
 void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 {
     epoll_event event{};
@@ -38,6 +43,11 @@ void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 
 CServer::CServer() : tcpSock(INVALID_SOCKET)
 {
+    receiveClock = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+    };
     WSADATA data;
     WSAStartup(2, &data);
 }
@@ -141,7 +151,14 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
         return RECV_CLOSED;
     }
     const auto wanted = static_cast<std::size_t>(size);
-    if (connection.received.size() < wanted && connection.readable) {
+    if (connection.received.size() < wanted && !connection.readable) {
+        return RECV_NOTHING;
+    }
+    const std::int64_t now = receiveClock();
+    if (!MayReceive(connection, socket, now)) {
+        return RECV_NOTHING;
+    }
+    if (connection.received.size() < wanted) {
         std::uint8_t chunk[READ_CHUNK];
         const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
         if (got == 0) {
@@ -164,8 +181,52 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
     std::memcpy(buffer, connection.received.data(), wanted);
     connection.received.erase(connection.received.begin(),
                               connection.received.begin() + static_cast<std::ptrdiff_t>(wanted));
+    connection.schedule = std::max(connection.schedule, now) + ReceiveInterval();
     count = size;
     return RECV_RECORD;
+}
+
+std::int64_t CServer::ReceiveInterval() const
+{
+    return NS_PER_SECOND / std::max<std::int64_t>(receiveLimit.perSecond, 1);
+}
+
+std::int64_t CServer::ResumeTime(const Connection& connection) const
+{
+    return connection.schedule - (std::max<std::int64_t>(receiveLimit.burst, 1) - 1) * ReceiveInterval();
+}
+
+bool CServer::MayReceive(Connection& connection, SOCKET socket, std::int64_t now)
+{
+    if (now < ResumeTime(connection)) {
+        if (!connection.heldBack) {
+            HoldBack(connection, socket);
+        }
+        return false;
+    }
+    if (connection.heldBack) {
+        Resume(connection, socket);
+    }
+    return true;
+}
+
+void CServer::HoldBack(Connection& connection, SOCKET socket)
+{
+    // The set is level-triggered: a flooder's socket stays readable, and
+    // watching it would wake every wait at once until its time comes. Its
+    // unsent bytes wait as well, for an interval at most.
+    connection.heldBack = true;
+    ++heldBackCount;
+    watch(readiness, EPOLL_CTL_DEL, socket, 0);
+}
+
+void CServer::Resume(Connection& connection, SOCKET socket)
+{
+    connection.heldBack = false;
+    --heldBackCount;
+    // Unwatched meanwhile: whatever came in since is found by reading.
+    connection.readable = true;
+    watch(readiness, EPOLL_CTL_ADD, socket, connection.watchingOutput ? EPOLLIN | EPOLLOUT : EPOLLIN);
 }
 
 bool CServer::Send(SOCKET socket, const void* buffer, int length)
@@ -197,7 +258,11 @@ void CServer::Close(SOCKET socket)
 {
     // Closing the socket takes it out of the epoll set.
     closesocket(socket);
-    connections.erase(socket);
+    const auto found = connections.find(socket);
+    if (found != connections.end()) {
+        heldBackCount -= found->second.heldBack ? 1 : 0;
+        connections.erase(found);
+    }
     if (acceptPaused) {
         acceptPaused = false;
         listenerReady = true;
@@ -243,7 +308,10 @@ void CServer::WatchOutput(Connection& connection, SOCKET socket, bool watchOutpu
 {
     if (connection.watchingOutput != watchOutput) {
         connection.watchingOutput = watchOutput;
-        watch(readiness, EPOLL_CTL_MOD, socket, watchOutput ? EPOLLIN | EPOLLOUT : EPOLLIN);
+        // A held-back connection is out of the set; Resume watches for what this says.
+        if (!connection.heldBack) {
+            watch(readiness, EPOLL_CTL_MOD, socket, watchOutput ? EPOLLIN | EPOLLOUT : EPOLLIN);
+        }
     }
 }
 
@@ -276,7 +344,7 @@ void CServer::SendDatagrams()
 bool CServer::Poll(int timeoutMs)
 {
     epoll_event events[EVENT_BATCH];
-    const int ready = epoll_wait(readiness, events, EVENT_BATCH, timeoutMs);
+    const int ready = epoll_wait(readiness, events, EVENT_BATCH, WaitBound(timeoutMs));
     if (ready < 0) {
         return false;
     }
@@ -307,7 +375,43 @@ bool CServer::Poll(int timeoutMs)
             SendUnsent(connection, socket);
         }
     }
-    return anyReadable;
+    const bool resumed = ResumeDue();
+    return anyReadable || resumed;
+}
+
+int CServer::WaitBound(int timeoutMs) const
+{
+    if (heldBackCount == 0) {
+        return timeoutMs;
+    }
+    std::int64_t earliest = INT64_MAX;
+    for (const auto& [socket, connection] : connections) {
+        if (connection.heldBack) {
+            earliest = std::min(earliest, ResumeTime(connection));
+        }
+    }
+    // Rounded up: a wake-up before the time would find nothing to do.
+    const std::int64_t untilMs = std::max<std::int64_t>(earliest - receiveClock() + NS_PER_MS - 1, 0) / NS_PER_MS;
+    if (timeoutMs >= 0 && timeoutMs <= untilMs) {
+        return timeoutMs;
+    }
+    return static_cast<int>(std::min<std::int64_t>(untilMs, INT_MAX));
+}
+
+bool CServer::ResumeDue()
+{
+    if (heldBackCount == 0) {
+        return false;
+    }
+    const std::int64_t now = receiveClock();
+    bool resumed = false;
+    for (auto& [socket, connection] : connections) {
+        if (connection.heldBack && now >= ResumeTime(connection)) {
+            Resume(connection, socket);
+            resumed = true;
+        }
+    }
+    return resumed;
 }
 
 void CServer::RefreshReadiness()
@@ -325,6 +429,7 @@ bool CServer::HasWorkReady() const
     }
     return std::any_of(connections.begin(), connections.end(), [](const auto& entry) {
         const Connection& connection = entry.second;
-        return connection.dropped || connection.readable || connection.received.size() >= RECORD_SIZE;
+        return connection.dropped ||
+               (!connection.heldBack && (connection.readable || connection.received.size() >= RECORD_SIZE));
     });
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -13,7 +14,9 @@
 // for Flush, so a connection never carries a partial record and each move's
 // datagram leaves before its TCP copy. One epoll set watches the listening
 // socket and every connection, so a wait or a readiness check costs the same
-// however many players are idle.
+// however many players are idle. Each connection's records are handed out no
+// faster than receiveLimit allows, so one peer's flood cannot make the server
+// relay more than its clients can read.
 class CServer {
 public:
     CServer();
@@ -42,7 +45,9 @@ public:
     // RECV_RECORD when a whole record of size bytes is there (copied to
     // buffer, count = size), RECV_NOTHING when not yet, RECV_CLOSED when the
     // connection closed or failed. Whole records that arrived before a close
-    // are handed out before it is reported.
+    // are handed out before it is reported. A connection past its receive
+    // limit gets RECV_NOTHING and is not read from until the limit lets it go
+    // on; a close behind its records waits as well.
     int Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
 
     // Queues the bytes behind the connection's unsent ones; false when a send
@@ -58,8 +63,10 @@ public:
     void Flush();
 
     // Waits up to timeoutMs for a socket to become readable, sending unsent
-    // bytes to connections that become writable meanwhile. True when a socket
-    // has become readable.
+    // bytes to connections that become writable meanwhile. A connection held
+    // back by its receive limit is left out of the wait, and the wait ends
+    // when the first of them may go on. True when a socket has become
+    // readable or a held-back connection may be received from again.
     bool Poll(int timeoutMs);
 
     // Brings readiness up to date at the start of a cycle, unless a Poll has
@@ -68,12 +75,31 @@ public:
 
     // True when Accept or Recv has something to do without waiting: a pending
     // connection, a readable socket, a whole record already collected, or a
-    // dropped connection to report.
+    // dropped connection to report. Connections held back by their receive
+    // limit have nothing to do until a Poll lets them go on.
     bool HasWorkReady() const;
 
     // Unsent bytes past this bound mean the peer has stopped reading: the
     // connection is dropped, and its next Recv reports RECV_CLOSED at once.
     static constexpr std::size_t UNSENT_LIMIT = 1 << 20;
+
+    // How fast one connection's records are handed out: up to burst at once,
+    // then perSecond on average.
+    struct ReceiveLimit {
+        std::int64_t perSecond = 0;
+        std::int64_t burst = 0;
+    };
+
+    // A real client sends at most a step or an attack and a chat line a frame,
+    // about 120 records a second, two at a time. A thousand a second with
+    // bursts of a hundred (most of a second of its records, arriving at once
+    // after a stall on its network) never holds one back, while a flood's
+    // relay to each client stays at about 17 records (2 KiB) a frame.
+    ReceiveLimit receiveLimit{1000, 100};
+
+    // The receive limit's clock in nanoseconds; the monotonic clock unless a
+    // test sets another before the first connection.
+    std::function<std::int64_t()> receiveClock;
 
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
@@ -89,6 +115,11 @@ private:
         bool watchingOutput = false;         // the epoll set waits for room to send
         bool sendFailed = false;             // nothing more is sent; what arrived is still read
         bool dropped = false;                // past UNSENT_LIMIT: reported closed at once
+        // The receive limit as a schedule: each record handed out moves it one
+        // interval on from the later of itself and now; a record may be handed
+        // out while it runs at most burst - 1 intervals ahead of now.
+        std::int64_t schedule = 0;
+        bool heldBack = false;  // out of the epoll set until the schedule lets it go on
     };
 
     struct Datagram {
@@ -100,6 +131,13 @@ private:
     void SendUnsent(Connection& connection, SOCKET socket);
     void SendDatagrams();
     void WatchOutput(Connection& connection, SOCKET socket, bool watchOutput);
+    std::int64_t ReceiveInterval() const;
+    std::int64_t ResumeTime(const Connection& connection) const;
+    bool MayReceive(Connection& connection, SOCKET socket, std::int64_t now);
+    void HoldBack(Connection& connection, SOCKET socket);
+    void Resume(Connection& connection, SOCKET socket);
+    int WaitBound(int timeoutMs) const;
+    bool ResumeDue();
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
@@ -107,4 +145,5 @@ private:
     bool listenerReady = true;
     bool acceptPaused = false;  // out of descriptors: the listening socket is out of the epoll set
     bool readinessFresh = false;
+    std::size_t heldBackCount = 0;
 };

@@ -9,7 +9,8 @@
 //   0-3  send the next n bytes to the server (n = the following byte + 1)
 //   4    send one whole record made of the next 128 bytes
 //   5    run one cycle
-//   6    let the clock pass two seconds (a character tick)
+//   6    let the clocks pass two seconds (a character tick, and every
+//        connection may hand out records again)
 //   7    close the client with a reset and connect a new one in its place
 
 #include <netinet/in.h>
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr std::size_t MAX_CLIENTS = 4;
+constexpr std::int64_t NS_PER_SECOND = 1000000000;
 
 void fail(const char* what)
 {
@@ -99,6 +101,9 @@ public:
     {
         state.console = Console{devNull(), false};
         state.clock = [this] { return now; };
+        // The receive limit runs on the same fake time, so an input always
+        // plays out alike.
+        state.server.receiveClock = [this] { return now * NS_PER_SECOND; };
         state.udpSock = state.server.Init(0);
         port = ntohs(state.server.localAddr.sin_port);
         std::srand(1);

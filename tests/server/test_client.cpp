@@ -67,6 +67,12 @@ void TestClient::send(const Player& record)
     sendBytes(&record, sizeof record);
 }
 
+std::size_t TestClient::sendWithoutWaiting(const void* bytes, std::size_t length)
+{
+    const ssize_t taken = ::send(tcp, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return taken > 0 ? static_cast<std::size_t>(taken) : 0;
+}
+
 std::optional<Player> TestClient::receive()
 {
     while (pending.size() < sizeof(Player)) {

@@ -30,6 +30,10 @@ public:
     void sendBytes(const void* bytes, std::size_t length);
     void send(const Player& record);
 
+    // Hands the socket what it takes of the bytes without waiting; the count
+    // taken, 0 when the socket is full or the connection has failed.
+    std::size_t sendWithoutWaiting(const void* bytes, std::size_t length);
+
     // The next whole record, waiting up to a few seconds; nullopt on timeout or close.
     std::optional<Player> receive();
 

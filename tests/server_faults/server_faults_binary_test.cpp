@@ -400,4 +400,37 @@ TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAs
     }
 }
 
+TEST_F(LiveFaults, AChatFloodIsHeldBackWithoutSpinningAndNobodyIsDropped)
+{
+    Watcher& watcher = addWatcher();
+    TestClient flooder(SERVER_PORT);
+    const std::int32_t flooderId = loginId(flooder);
+    ASSERT_TRUE(watcher.pumpUntil([&] { return watcher.others.count(flooderId) == 1; }));
+
+    // The flooder keeps its socket full of chat lines and reads all it is
+    // sent; the watcher chats beside it, its lines coming back each time.
+    Player line = record(MSG_CHAT);
+    std::strcpy(line.text, "flood");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&line);
+    std::size_t offset = 0;  // bytes of the current line already sent
+    std::size_t echoes = 0;
+    const double cpuBefore = cpuSeconds(server.pid());
+    const std::int64_t start = monotonicNs();
+    while (monotonicNs() - start < 2 * NS_PER_SECOND) {
+        for (std::size_t taken; (taken = flooder.sendWithoutWaiting(bytes + offset, RECORD_SIZE - offset)) > 0;) {
+            offset = (offset + taken) % RECORD_SIZE;
+        }
+        echoes += flooder.drain().size();
+        watcher.chat();
+        ASSERT_TRUE(watcher.awaitEchoes());
+        usleep(10000);
+    }
+    const double flooded = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
+    const double used = cpuSeconds(server.pid()) - cpuBefore;
+    EXPECT_LT(used, flooded / 4) << "processor seconds used in " << flooded << " s of flooding";
+    EXPECT_GT(watcher.chatsFrom(flooderId).size(), 0u);
+    EXPECT_GT(echoes, 0u);
+    EXPECT_EQ(watcher.others.count(flooderId), 1u) << "the flooder was dropped";
+}
+
 }  // namespace
