@@ -10,7 +10,7 @@ scripts/build.sh build
 
 build/server/waystation &
 server=$!
-trap 'kill "$server" 2>/dev/null' EXIT INT TERM
+trap 'kill "$server" 2>/dev/null || true' EXIT INT TERM
 
 cd assets
 ../build/client/wayfarer
