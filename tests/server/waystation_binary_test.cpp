@@ -55,22 +55,6 @@ TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
         << server.console();
 }
 
-namespace {
-
-// A datagram socket on 127.0.0.1 at the port; -1 when it cannot bind.
-int datagramOnLoopback(std::uint16_t port)
-{
-    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in address = loopbackAddress(port);
-    if (holder >= 0 && bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(holder);
-        return -1;
-    }
-    return holder;
-}
-
-}  // namespace
-
 TEST(WaystationBinary, EndsWithOneLineOnStandardErrorWhenItsPortIsTaken)
 {
     const struct {
@@ -78,7 +62,7 @@ TEST(WaystationBinary, EndsWithOneLineOnStandardErrorWhenItsPortIsTaken)
         int (*take)(std::uint16_t);
     } cases[] = {
         {"a TCP listener", [](std::uint16_t port) { return listenOnLoopback(port, 1); }},
-        {"a UDP socket", datagramOnLoopback},
+        {"a UDP socket", udpOnLoopback},
     };
     for (const auto& taken : cases) {
         SCOPED_TRACE(taken.taker);
