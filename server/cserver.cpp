@@ -3,7 +3,6 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "shared/monotonic_clock.h"
 #include "shared/player.h"
 
 namespace {
@@ -28,9 +28,6 @@ constexpr int EVENT_BATCH = 256;
 constexpr std::uint32_t INPUT_EVENTS = EPOLLIN | EPOLLHUP | EPOLLERR;
 constexpr std::uint32_t OUTPUT_EVENTS = EPOLLOUT | EPOLLERR;
 
-constexpr std::int64_t NS_PER_SECOND = 1000000000;
-constexpr std::int64_t NS_PER_MS = 1000000;
-
 void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 {
     epoll_event event{};
@@ -43,11 +40,7 @@ void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 
 CServer::CServer() : tcpSock(INVALID_SOCKET)
 {
-    receiveClock = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
-    };
+    receiveClock = monotonicNs;
     WSADATA data;
     WSAStartup(2, &data);
 }

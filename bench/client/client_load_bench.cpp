@@ -23,9 +23,9 @@
 #include <string>
 
 #include "bench/client/link_queues.h"
-#include "bench/server/clock.h"
 #include "bench/server/load_run.h"
 #include "bench/server/server_process.h"
+#include "shared/monotonic_clock.h"
 #include "tests/e2e/game.h"
 
 namespace {

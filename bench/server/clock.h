@@ -5,16 +5,7 @@
 
 #include <cstdint>
 
-constexpr std::int64_t NS_PER_MS = 1'000'000;
-constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
-
-// Nanoseconds on the monotonic clock: timers and measured windows.
-inline std::int64_t monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
-}
+#include "shared/monotonic_clock.h"
 
 // Nanoseconds on the real-time clock, the one the kernel stamps received
 // packets with: every send and receipt is stamped with it.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "tests/support/free_port.h"
+#include "support/free_port.h"
 
 ServerProcess::ServerProcess(std::string path) : path(std::move(path)) {}
 

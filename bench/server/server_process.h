@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/waystation_process.h"
+#include "support/waystation_process.h"
 
 // User plus system time a process has used so far, in seconds; 0 when it cannot be read.
 double processCpuSeconds(pid_t pid);

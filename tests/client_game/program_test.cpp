@@ -17,8 +17,8 @@
 #include "client/startup.h"
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
-#include "tests/support/loopback_listener.h"
-#include "tests/support/udp_sockets.h"
+#include "support/loopback_listener.h"
+#include "support/udp_sockets.h"
 
 namespace {
 

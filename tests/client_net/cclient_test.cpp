@@ -16,8 +16,8 @@
 
 #include "client/kit/kit_fake/fake_kit.h"
 #include "tests/client_net/test_server.h"
-#include "tests/support/loopback_listener.h"
-#include "tests/support/udp_sockets.h"
+#include "support/loopback_listener.h"
+#include "support/udp_sockets.h"
 
 namespace {
 

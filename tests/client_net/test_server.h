@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "client/cclient.h"
-#include "tests/support/loopback_listener.h"
-#include "tests/support/udp_sockets.h"
+#include "support/loopback_listener.h"
+#include "support/udp_sockets.h"
 
 class TestServer {
 public:

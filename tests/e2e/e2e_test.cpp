@@ -17,8 +17,8 @@
 #include "tests/e2e/screen_text.h"
 #include "tests/e2e/waiting.h"
 #include "tests/e2e/walking.h"
-#include "tests/support/player_records.h"
-#include "tests/support/utf8_text.h"
+#include "support/player_records.h"
+#include "support/utf8_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "tests/e2e/waiting.h"
-#include "tests/support/free_port.h"
+#include "support/free_port.h"
 
 namespace {
 

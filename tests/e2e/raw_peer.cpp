@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/waiting.h"
-#include "tests/support/player_records.h"
+#include "support/player_records.h"
 
 namespace {
 

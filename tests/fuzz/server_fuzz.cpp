@@ -28,12 +28,12 @@
 
 #include "server/server_cycle.h"
 #include "server/world_rules.h"
+#include "shared/monotonic_clock.h"
 #include "shared/player.h"
 
 namespace {
 
 constexpr std::size_t MAX_CLIENTS = 4;
-constexpr std::int64_t NS_PER_SECOND = 1000000000;
 
 void fail(const char* what)
 {

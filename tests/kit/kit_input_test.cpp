@@ -11,7 +11,7 @@
 #include "client/kit/kit_sdl/kit_state.h"
 #include "client/kit/kit_sdl/text.h"
 #include "tests/kit/kit_session.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 // String literals here are CP932 bytes, as the client's are; u8 literals are
 // what a user types.

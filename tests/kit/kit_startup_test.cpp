@@ -12,7 +12,7 @@
 #include "tests/kit/kit_session.h"
 #include "tests/kit/sound_fixture.h"
 #include "tests/kit/xvfb_display.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 // Each case starts the kit in a child process of its own, since a started
 // kit stays started for the life of its process.

@@ -7,7 +7,7 @@
 
 #include "client/kit/kit_sdl/encoding.h"
 #include "tests/kit/kit_session.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 using kit_sdl::LineEditor;
 using kit_sdl::LineRules;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "server/console.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 namespace {
 

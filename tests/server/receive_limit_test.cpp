@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/server/clock.h"
+#include "shared/monotonic_clock.h"
 #include "server_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "server/world_rules.h"
 #include "server_fixture.h"
 #include "shared/random_tile.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 namespace {
 

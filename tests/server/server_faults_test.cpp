@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "server_fixture.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 using Faults = ServerTest;
 

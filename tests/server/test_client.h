@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shared/player.h"
-#include "tests/support/player_records.h"
+#include "support/player_records.h"
 
 // A raw player connection for tests: a blocking TCP socket to 127.0.0.1 with
 // a receive timeout, and optionally a UDP socket bound to the TCP socket's

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "test_client.h"
-#include "tests/support/free_port.h"
-#include "tests/support/loopback_listener.h"
-#include "tests/support/utf8_text.h"
-#include "tests/support/waystation_process.h"
+#include "support/free_port.h"
+#include "support/loopback_listener.h"
+#include "support/utf8_text.h"
+#include "support/waystation_process.h"
 
 TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
 {

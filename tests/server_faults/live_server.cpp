@@ -1,6 +1,6 @@
 #include "live_server.h"
 
-#include "tests/support/free_port.h"
+#include "support/free_port.h"
 
 bool LiveServer::start(DescriptorLimit limit)
 {

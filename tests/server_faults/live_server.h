@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shared/player.h"
-#include "tests/support/waystation_process.h"
+#include "support/waystation_process.h"
 
 // The real waystation binary on its fixed port, with its console on a pipe;
 // killed at the end.

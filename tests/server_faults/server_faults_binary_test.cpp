@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/server/clock.h"
+#include "shared/monotonic_clock.h"
 #include "live_server.h"
 #include "test_client.h"
 #include "watcher.h"
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/free_port.h"
+#include "support/free_port.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

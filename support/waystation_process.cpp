@@ -1,4 +1,4 @@
-#include "tests/support/waystation_process.h"
+#include "support/waystation_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

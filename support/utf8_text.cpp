@@ -1,4 +1,4 @@
-#include "tests/support/utf8_text.h"
+#include "support/utf8_text.h"
 
 std::string utf8(const char8_t* text)
 {

@@ -1,4 +1,4 @@
-#include "tests/support/udp_sockets.h"
+#include "support/udp_sockets.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tests/support/loopback_listener.h"
+#include "support/loopback_listener.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

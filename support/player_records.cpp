@@ -1,4 +1,4 @@
-#include "tests/support/player_records.h"
+#include "support/player_records.h"
 
 #include <algorithm>
 #include <cstring>
