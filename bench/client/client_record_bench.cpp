@@ -25,7 +25,7 @@
 #include "client/startup.h"
 #include "shared/player.h"
 #include "tests/kit/xvfb_display.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "client/startup.h"
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 #include "support/udp_sockets.h"
 
 namespace {

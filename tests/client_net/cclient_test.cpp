@@ -16,7 +16,7 @@
 
 #include "client/kit/kit_fake/fake_kit.h"
 #include "tests/client_net/test_server.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 #include "support/udp_sockets.h"
 
 namespace {

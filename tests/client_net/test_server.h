@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "client/cclient.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 #include "support/udp_sockets.h"
 
 class TestServer {

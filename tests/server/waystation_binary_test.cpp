@@ -9,7 +9,7 @@
 
 #include "test_client.h"
 #include "support/free_port.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 #include "support/utf8_text.h"
 #include "support/waystation_process.h"
 

@@ -1,4 +1,4 @@
-#include "support/loopback_listener.h"
+#include "support/loopback_sockets.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
