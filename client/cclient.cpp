@@ -56,7 +56,7 @@ bool CClient::Connect(const char* address, int port)
     return true;
 }
 
-int CClient::Recv(void* buffer, int size, int& count)
+ReceiveResult CClient::Recv(void* buffer, int size, int& count)
 {
     if (failed || size < static_cast<int>(RECORD_SIZE)) {
         return RECV_CLOSED;
@@ -85,7 +85,7 @@ int CClient::Recv(void* buffer, int size, int& count)
     return RECV_RECORD;
 }
 
-int CClient::RecvUdp(void* buffer, int size, int& count)
+ReceiveResult CClient::RecvUdp(void* buffer, int size, int& count)
 {
     if (size < static_cast<int>(RECORD_SIZE)) {
         return RECV_CLOSED;

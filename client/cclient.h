@@ -25,9 +25,9 @@ public:
     // Hands out the next whole TCP record: RECV_RECORD a record (count = its
     // size), RECV_NOTHING none whole yet, RECV_CLOSED the connection closed or
     // failed, reported once every record read before it has been handed out.
-    int Recv(void* buffer, int size, int& count);
+    ReceiveResult Recv(void* buffer, int size, int& count);
     // One datagram, the same results; a datagram is a record or nothing.
-    int RecvUdp(void* buffer, int size, int& count);
+    ReceiveResult RecvUdp(void* buffer, int size, int& count);
 
     // Queues the bytes behind any unsent ones and sends what the socket takes;
     // false when the send failed or the backlog passed its bound.
