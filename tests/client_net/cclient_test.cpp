@@ -188,6 +188,29 @@ bool strangerDatagramRefused(const sockaddr_in& to, const Player& record)
     return refused;
 }
 
+std::uint16_t localPort(int socket)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+}
+
+TEST_F(ConnectedClient, DatagramSocketWhoseBindFailedHasNoPort)
+{
+    // The stand-in holds the server's datagram port, as the server does, so
+    // the client's bind to it failed. Without a port the socket is reached by
+    // no datagram, the server's copies sent to the TCP port included.
+    const int datagramSocket = server.clientDatagramSocket();
+    ASSERT_GE(datagramSocket, 0);
+    EXPECT_EQ(localPort(datagramSocket), 0);
+
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = -7;
+    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
+    EXPECT_EQ(localPort(datagramSocket), 0) << "a receive gives it no port";
+}
+
 // Nothing holds the server's datagram port, so the client's bind to it
 // succeeds: the client's socket is bound to the server's address and port,
 // connected to them, and strangers can address it there.
