@@ -7,8 +7,10 @@
 #include "shared/player.h"
 
 // The client's one connection to the server: a TCP socket carrying 128-byte
-// records both ways, and a UDP socket polled for datagram copies of moves
-// that takes datagrams from the server's address and port alone.
+// records both ways, and a UDP socket read once a frame, before the TCP
+// records. The UDP socket takes datagrams from the server's address and port
+// alone; wherever the server runs its bind there fails and it has no port, so
+// no datagram reaches it and the moves come by TCP alone.
 class CClient {
 public:
     CClient();

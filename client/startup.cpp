@@ -127,29 +127,46 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
     return 0;
 }
 
-}  // namespace
-
-// Takes every whole record waiting, each dispatched as it is taken: a
-// datagram when one waits, else the next TCP record, until neither socket has
-// one or the frame has taken RECORDS_PER_FRAME. False once the server has
-// closed the connection; the records before the close have been handled.
-bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+// Reads the datagrams waiting, each record dispatched as it is read, until
+// none waits or the frame's bound is reached. Gives how many were read; a
+// dropped datagram counts too, so a failing socket cannot hold the frame.
+int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
 {
-    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
-        int count = 0;
-        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
+    int taken = 0;
+    int count = 0;
+    while (taken < RECORDS_PER_FRAME) {
+        const ReceiveResult received = connection.RecvUdp(ioBuf, RECORD_SIZE, count);
+        if (received == RECV_NOTHING) {
+            break;
+        }
+        ++taken;
+        if (received == RECV_RECORD) {
             AddChatLine("UDP受信");
             DispatchRecord(ioBuf);
-            continue;
         }
-        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        if (received == RECV_CLOSED) {
-            return false;
-        }
-        if (received == RECV_NOTHING) {
+    }
+    return taken;
+}
+
+}  // namespace
+
+// The datagrams waiting first, then the TCP records, each dispatched as it
+// is taken, until nothing more waits or the frame has taken
+// RECORDS_PER_FRAME. False once the server has closed the connection; the
+// records before the close have been handled.
+bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+{
+    for (int taken = takeWaitingDatagrams(connection, ioBuf); taken < RECORDS_PER_FRAME; ++taken) {
+        int count = 0;
+        switch (connection.Recv(ioBuf, RECORD_SIZE, count)) {
+        case RECV_NOTHING:
             return true;
+        case RECV_CLOSED:
+            return false;
+        case RECV_RECORD:
+            DispatchRecord(ioBuf);
+            break;
         }
-        DispatchRecord(ioBuf);
     }
     return true;
 }

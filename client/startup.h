@@ -10,8 +10,8 @@ class CClient;
 // the command line.
 int WinMain();
 
-// The frame's receive step: takes every whole record waiting, each dispatched
-// as it is taken, a datagram first whenever one waits; at most a bound's worth
-// a frame. False once the server has closed the connection, after the records
-// that came before the close.
+// The frame's receive step: takes every whole record waiting, the datagrams
+// first and then the TCP records, each dispatched as it is taken; at most a
+// bound's worth a frame. False once the server has closed the connection,
+// after the records that came before the close.
 bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf);
