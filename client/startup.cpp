@@ -22,14 +22,15 @@ constexpr int ADDRESS_DOTS = 3;
 constexpr int ENTRY_X = 0;
 constexpr int ENTRY_Y = 450;
 
-// The most records one frame takes. The server relays at most one record per
-// player per cycle and its cycle is unpaced: measured on loopback, a peer
-// flooding chat reaches a client at up to about 240,000 records a second, 4,000
-// a frame, while 40 walkers and the characters bring about 150 a second. At
-// four times the flood's share, a frame that keeps up stops because nothing
-// more waits; the bound only keeps a frame finite when it cannot. A taken
-// chat line costs about 0.3 us (reads come 64 KiB at once and the log is drawn
-// once, by the bottom strip), so a full frame's worth is about 5 ms.
+// The most records one frame takes. The server takes at most 1,000 records a
+// second from a player, in bursts of up to 100, and relays them: one player
+// flooding chat brings about 17 records a frame, all 99 others the client
+// shows about 1,650, and walkers and the characters far fewer. A frame that
+// keeps up therefore stops because nothing more waits; the bound only keeps a
+// frame finite when records have piled up (after a stalled frame, on a slow
+// machine), which then go over the next few frames. A taken chat line costs
+// about 0.3 us (reads come 64 KiB at once and the log is drawn once, by the
+// bottom strip), so a full frame's worth is about 5 ms.
 constexpr int RECORDS_PER_FRAME = 16384;
 
 constexpr const char* addressPrompts[] = {
