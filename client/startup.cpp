@@ -98,6 +98,7 @@ bool askAddress(char* address)
 // the server closes the connection (0) or drawing fails (-1).
 int runFrames(CClient& connection, unsigned char* ioBuf)
 {
+    EnterFrameLoop();
     int scrollX = 0;
     int scrollY = 0;
     while (KitPumpMessages() == 0) {
@@ -150,6 +151,13 @@ int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
 }
 
 }  // namespace
+
+void EnterFrameLoop()
+{
+    CreateChatInput();
+    KitSelectTarget(KIT_SCREEN_BACK);
+    chatLogDrawnByFrames = true;
+}
 
 // The datagrams waiting first, then the TCP records, each dispatched as it
 // is taken, until nothing more waits or the frame has taken
@@ -207,8 +215,5 @@ int WinMain()
         return -1;
     }
     AddChatLine("接続しました");
-    CreateChatInput();
-    KitSelectTarget(KIT_SCREEN_BACK);
-    chatLogDrawnByFrames = true;
     return runFrames(connection, ioBuf);
 }

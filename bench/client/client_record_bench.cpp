@@ -98,9 +98,7 @@ int main(int argc, char** argv)
     }
     const int peer = accept(listener, nullptr, nullptr);
     AddChatLine("接続しました");
-    CreateChatInput();
-    KitSelectTarget(KIT_SCREEN_BACK);
-    chatLogDrawnByFrames = true;
+    EnterFrameLoop();
 
     const std::vector<unsigned char> flood = floodRecords(records);
     bool written = false;
