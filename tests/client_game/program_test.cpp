@@ -319,7 +319,9 @@ TEST_F(ProgramTest, AddressEntryLinesAreDrawnAtOnceAndAFramesReceivedLinesBefore
     const auto frameClear = std::find(selectBack, calls.end(), "KitClearTarget(null)");
     const auto present = std::find(frameClear, calls.end(), "KitPresent()");
     ASSERT_NE(present, calls.end());
-    const auto drawnBetween = [](auto from, auto to, const std::string& draw) { return std::find(from, to, draw) != to; };
+    const auto drawnBetween = [](auto from, auto to, const std::string& draw) {
+        return std::find(from, to, draw) != to;
+    };
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(drawnBetween(calls.begin(), firstEntry, whiteLogRow(1 + i, PROMPTS[i]))) << PROMPTS[i];
         EXPECT_TRUE(drawnBetween(firstEntry, secondEntry, whiteLogRow(5 + i, PROMPTS[i]))) << PROMPTS[i];
@@ -422,10 +424,14 @@ TEST_F(ProgramTest, EveryDatagramWaitingIsHandledBeforeTheRecordsWaitingBesideTh
         ++pumps;
         if (framePump() == 1) {
             ASSERT_TRUE(server->acceptClient());
-            for (const char* text : {"tcp 1", "udp 1", "tcp 2", "udp 2"}) {
+            const auto sendDatagram = [&](const char* text) {
                 const Player record = chatText(text);
-                ASSERT_TRUE(text[0] == 't' ? server->sendRecord(record) : server->sendDatagram(&record, sizeof record));
-            }
+                return server->sendDatagram(&record, sizeof record);
+            };
+            ASSERT_TRUE(server->sendRecord(chatText("tcp 1")));
+            ASSERT_TRUE(sendDatagram("udp 1"));
+            ASSERT_TRUE(server->sendRecord(chatText("tcp 2")));
+            ASSERT_TRUE(sendDatagram("udp 2"));
             ASSERT_TRUE(server->clientHasAllSent());
         }
     };
