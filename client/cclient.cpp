@@ -38,12 +38,16 @@ bool CClient::Connect(const char* address, int port)
 
     // The datagram socket is bound to the server's own address and port,
     // which fails wherever the server runs (its own socket holds the port,
-    // or the address is another machine's), so the server's copies, sent to
-    // this connection's TCP port, do not reach it. Connected to the server's
-    // address and port, it drops a datagram from any other sender unread.
+    // or the address is another machine's). It then stays unbound: with no
+    // port, nothing reaches it, and the server's copies, sent to this
+    // connection's TCP port, are never read. Connecting it would give it a
+    // port of the system's choosing, which can be that TCP port. A socket
+    // whose bind succeeded is connected to the server's address and port, so
+    // it drops a datagram from any other sender unread.
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    bind(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server);
-    connect(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+    if (bind(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) {
+        connect(udpSock, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+    }
 
     // A chat record sent in the frame of a step must not wait for the
     // server's acknowledgement of the step.
@@ -56,7 +60,7 @@ bool CClient::Connect(const char* address, int port)
     return true;
 }
 
-int CClient::Recv(void* buffer, int size, int& count)
+ReceiveResult CClient::Recv(void* buffer, int size, int& count)
 {
     if (failed || size < static_cast<int>(RECORD_SIZE)) {
         return RECV_CLOSED;
@@ -85,7 +89,7 @@ int CClient::Recv(void* buffer, int size, int& count)
     return RECV_RECORD;
 }
 
-int CClient::RecvUdp(void* buffer, int size, int& count)
+ReceiveResult CClient::RecvUdp(void* buffer, int size, int& count)
 {
     if (size < static_cast<int>(RECORD_SIZE)) {
         return RECV_CLOSED;

@@ -7,8 +7,10 @@
 #include "shared/player.h"
 
 // The client's one connection to the server: a TCP socket carrying 128-byte
-// records both ways, and a UDP socket polled for datagram copies of moves
-// that takes datagrams from the server's address and port alone.
+// records both ways, and a UDP socket read once a frame, before the TCP
+// records. The UDP socket takes datagrams from the server's address and port
+// alone; wherever the server runs its bind there fails and it has no port, so
+// no datagram reaches it and the moves come by TCP alone.
 class CClient {
 public:
     CClient();
@@ -25,9 +27,9 @@ public:
     // Hands out the next whole TCP record: RECV_RECORD a record (count = its
     // size), RECV_NOTHING none whole yet, RECV_CLOSED the connection closed or
     // failed, reported once every record read before it has been handed out.
-    int Recv(void* buffer, int size, int& count);
+    ReceiveResult Recv(void* buffer, int size, int& count);
     // One datagram, the same results; a datagram is a record or nothing.
-    int RecvUdp(void* buffer, int size, int& count);
+    ReceiveResult RecvUdp(void* buffer, int size, int& count);
 
     // Queues the bytes behind any unsent ones and sends what the socket takes;
     // false when the send failed or the backlog passed its bound.

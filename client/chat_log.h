@@ -8,8 +8,8 @@ constexpr int CHAT_LINE_SIZE = 81;
 extern char chatLog[CHAT_LOG_LINES][CHAT_LINE_SIZE];  // row i drawn at y = 16i
 extern int chatLineCount;                             // index of the line written last
 extern int chatInput;                                 // kit handle of the chat entry line, -1 before
-// Set when the frame loop starts: from then on every frame draws the log
-// before its present, so a new line is not drawn on its own.
+// Set as the frame loop starts (EnterFrameLoop): from then on every frame
+// draws the log before its present, so a new line is not drawn on its own.
 extern bool chatLogDrawnByFrames;
 
 // Appends a zero-terminated CP932 text (cut to 80 bytes, never inside a

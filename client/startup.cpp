@@ -22,14 +22,15 @@ constexpr int ADDRESS_DOTS = 3;
 constexpr int ENTRY_X = 0;
 constexpr int ENTRY_Y = 450;
 
-// The most records one frame takes. The server relays at most one record per
-// player per cycle and its cycle is unpaced: measured on loopback, a peer
-// flooding chat reaches a client at up to about 240,000 records a second, 4,000
-// a frame, while 40 walkers and the characters bring about 150 a second. At
-// four times the flood's share, a frame that keeps up stops because nothing
-// more waits; the bound only keeps a frame finite when it cannot. A taken
-// chat line costs about 0.3 us (reads come 64 KiB at once and the log is drawn
-// once, by the bottom strip), so a full frame's worth is about 5 ms.
+// The most records one frame takes. The server takes at most 1,000 records a
+// second from a player, in bursts of up to 100, and relays them: one player
+// flooding chat brings about 17 records a frame, all 99 others the client
+// shows about 1,650, and walkers and the characters far fewer. A frame that
+// keeps up therefore stops because nothing more waits; the bound only keeps a
+// frame finite when records have piled up (after a stalled frame, on a slow
+// machine), which then go over the next few frames. A taken chat line costs
+// about 0.3 us (reads come 64 KiB at once and the log is drawn once, by the
+// bottom strip), so a full frame's worth is about 5 ms.
 constexpr int RECORDS_PER_FRAME = 16384;
 
 constexpr const char* addressPrompts[] = {
@@ -97,6 +98,7 @@ bool askAddress(char* address)
 // the server closes the connection (0) or drawing fails (-1).
 int runFrames(CClient& connection, unsigned char* ioBuf)
 {
+    EnterFrameLoop();
     int scrollX = 0;
     int scrollY = 0;
     while (KitPumpMessages() == 0) {
@@ -127,29 +129,53 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
     return 0;
 }
 
-}  // namespace
-
-// Takes every whole record waiting, each dispatched as it is taken: a
-// datagram when one waits, else the next TCP record, until neither socket has
-// one or the frame has taken RECORDS_PER_FRAME. False once the server has
-// closed the connection; the records before the close have been handled.
-bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+// Reads the datagrams waiting, each record dispatched as it is read, until
+// none waits or the frame's bound is reached. Gives how many were read; a
+// dropped datagram counts too, so a failing socket cannot hold the frame.
+int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
 {
-    for (int taken = 0; taken < RECORDS_PER_FRAME; ++taken) {
-        int count = 0;
-        if (connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
+    int taken = 0;
+    int count = 0;
+    while (taken < RECORDS_PER_FRAME) {
+        const ReceiveResult received = connection.RecvUdp(ioBuf, RECORD_SIZE, count);
+        if (received == RECV_NOTHING) {
+            break;
+        }
+        ++taken;
+        if (received == RECV_RECORD) {
             AddChatLine("UDP受信");
             DispatchRecord(ioBuf);
-            continue;
         }
-        const int received = connection.Recv(ioBuf, RECORD_SIZE, count);
-        if (received == RECV_CLOSED) {
-            return false;
-        }
-        if (received == RECV_NOTHING) {
+    }
+    return taken;
+}
+
+}  // namespace
+
+void EnterFrameLoop()
+{
+    CreateChatInput();
+    KitSelectTarget(KIT_SCREEN_BACK);
+    chatLogDrawnByFrames = true;
+}
+
+// The datagrams waiting first, then the TCP records, each dispatched as it
+// is taken, until nothing more waits or the frame has taken
+// RECORDS_PER_FRAME. False once the server has closed the connection; the
+// records before the close have been handled.
+bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
+{
+    for (int taken = takeWaitingDatagrams(connection, ioBuf); taken < RECORDS_PER_FRAME; ++taken) {
+        int count = 0;
+        switch (connection.Recv(ioBuf, RECORD_SIZE, count)) {
+        case RECV_NOTHING:
             return true;
+        case RECV_CLOSED:
+            return false;
+        case RECV_RECORD:
+            DispatchRecord(ioBuf);
+            break;
         }
-        DispatchRecord(ioBuf);
     }
     return true;
 }
@@ -189,8 +215,5 @@ int WinMain()
         return -1;
     }
     AddChatLine("接続しました");
-    CreateChatInput();
-    KitSelectTarget(KIT_SCREEN_BACK);
-    chatLogDrawnByFrames = true;
     return runFrames(connection, ioBuf);
 }

@@ -10,8 +10,13 @@ class CClient;
 // the command line.
 int WinMain();
 
-// The frame's receive step: takes every whole record waiting, each dispatched
-// as it is taken, a datagram first whenever one waits; at most a bound's worth
-// a frame. False once the server has closed the connection, after the records
-// that came before the close.
+// Readies the frame loop, once connected: the chat entry line, drawing on the
+// back screen, and the log left to each frame's bottom strip, so that a line
+// added from then on is not drawn at once.
+void EnterFrameLoop();
+
+// The frame's receive step: takes every whole record waiting, the datagrams
+// first and then the TCP records, each dispatched as it is taken; at most a
+// bound's worth a frame. False once the server has closed the connection,
+// after the records that came before the close.
 bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf);

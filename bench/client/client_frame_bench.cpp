@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,7 @@
 #include "client/kit/kit_sdl/kit_state.h"
 #include "client/own_movement.h"
 #include "client/world_drawing.h"
+#include "shared/monotonic_clock.h"
 #include "tests/kit/xvfb_display.h"
 
 namespace {
@@ -29,7 +31,8 @@ constexpr int WARM_UP_FRAMES = 60;
 constexpr int PACED_FRAMES = 600;
 constexpr int UNPACED_FRAMES = 600;
 
-double Seconds(clockid_t clock)
+// Processor time on a CPU-time clock.
+double CpuSeconds(clockid_t clock)
 {
     timespec now{};
     clock_gettime(clock, &now);
@@ -73,17 +76,17 @@ bool RunFrame(void (*show)())
 
 bool RunFrames(int count, Totals& totals, void (*show)())
 {
-    const double wall = Seconds(CLOCK_MONOTONIC);
-    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const std::int64_t wall = monotonicNs();
+    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < count; ++i) {
         if (!RunFrame(show)) {
             return false;
         }
     }
-    totals.wall = Seconds(CLOCK_MONOTONIC) - wall;
-    totals.cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-    totals.threadCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+    totals.wall = static_cast<double>(monotonicNs() - wall) / NS_PER_SECOND;
+    totals.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    totals.threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
     return true;
 }
 

@@ -31,6 +31,13 @@
 namespace {
 
 constexpr double SAMPLE_SECONDS = 0.1;
+// The pass mark for the bytes queued toward the client in the kernel. A
+// client that keeps up takes everything waiting every frame, so about a
+// frame's arrivals queue: some 2 KiB for a chat flood at the server's limit
+// of 1,000 records a second, less for the walkers. 64 KiB is half a second of
+// that flood and one whole read of the client's receive buffer: a client past
+// it has fallen behind by many frames, long before the server's 1 MiB backlog
+// drops it.
 constexpr std::uint64_t QUEUE_LIMIT = 64 * 1024;
 
 struct Options {

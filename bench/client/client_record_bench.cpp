@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +24,18 @@
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/kit_state.h"
 #include "client/startup.h"
+#include "shared/monotonic_clock.h"
 #include "shared/player.h"
 #include "tests/kit/xvfb_display.h"
 #include "support/loopback_sockets.h"
 
 namespace {
 
-double Seconds(clockid_t clock)
+// Processor time of the calling thread.
+double ThreadCpuSeconds()
 {
     timespec now{};
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -98,9 +101,7 @@ int main(int argc, char** argv)
     }
     const int peer = accept(listener, nullptr, nullptr);
     AddChatLine("接続しました");
-    CreateChatInput();
-    KitSelectTarget(KIT_SCREEN_BACK);
-    chatLogDrawnByFrames = true;
+    EnterFrameLoop();
 
     const std::vector<unsigned char> flood = floodRecords(records);
     bool written = false;
@@ -109,8 +110,8 @@ int main(int argc, char** argv)
     unsigned char ioBuf[RECORD_SIZE] = {};
     long frames = 0;
     bool open = true;
-    const double wall = Seconds(CLOCK_MONOTONIC);
-    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const std::int64_t wall = monotonicNs();
+    const double thread = ThreadCpuSeconds();
     while (open && std::strcmp(chatLog[CHAT_LOG_LINES - 1], "end") != 0) {
         open = TakeWaitingRecords(connection, ioBuf);
         KitClearTarget(nullptr);
@@ -118,8 +119,8 @@ int main(int argc, char** argv)
         kit_sdl::ShowCanvas();
         ++frames;
     }
-    const double wallSeconds = Seconds(CLOCK_MONOTONIC) - wall;
-    const double threadSeconds = Seconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+    const double wallSeconds = static_cast<double>(monotonicNs() - wall) / NS_PER_SECOND;
+    const double threadSeconds = ThreadCpuSeconds() - thread;
     writer.join();
     close(peer);
     close(listener);
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
     }
     std::printf("%ld records in %ld frames, %.3f s\n", records, frames, wallSeconds);
     std::printf("records taken a second: %.0f\n", static_cast<double>(records) / wallSeconds);
-    std::printf("a record: %.2f us wall, %.2f us on the drawing thread\n", wallSeconds * 1e6 / static_cast<double>(records),
-                threadSeconds * 1e6 / static_cast<double>(records));
+    std::printf("a record: %.2f us wall, %.2f us on the drawing thread\n",
+                wallSeconds * 1e6 / static_cast<double>(records), threadSeconds * 1e6 / static_cast<double>(records));
     return 0;
 }

@@ -68,10 +68,12 @@ int KitLoadSound(const char* path, int maxCopies, int reserved);
 int KitPumpMessages();
 
 // A modal entry line at (x, y) over the screen's current content: single-byte
-// characters only, at most maxLength; Esc does not cancel. An input-method
-// composition shows in it, and its script at the screen's bottom-right corner,
-// as with the entry lines below. On Enter the text is copied to out (zero-terminated). Returns early, copying nothing, when the
-// window is closed. 0 when a text was entered, -1 otherwise.
+// characters only, at most maxLength. An input-method composition shows in
+// it, and its script at the screen's bottom-right corner, as with the entry
+// lines below. On Enter the text is copied to out (zero-terminated). It ends
+// early, copying nothing, when the window is closed, and on Esc when
+// escCancels is nonzero (otherwise Esc is ignored). 0 when a text was
+// entered, -1 otherwise.
 int KitAskLine(int x, int y, int maxLength, char* out, int escCancels);
 
 int KitSelectTarget(int screen);

@@ -1,14 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,94 +10,9 @@
 #include "client/startup.h"
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
-#include "support/loopback_sockets.h"
-#include "support/udp_sockets.h"
+#include "support/stand_in_server.h"
 
 namespace {
-
-// A raw server socket on 127.0.0.1:9850, and a datagram socket on the same
-// address and port as the server has, that the test works by hand from the
-// kit's pump and present callbacks, on the client's own thread.
-class TestServer {
-public:
-    TestServer()
-    {
-        listener = listenOnLoopback(SERVER_PORT, 4);
-        if (listener < 0) {
-            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << SERVER_PORT << ": " << std::strerror(errno);
-        }
-        fcntl(listener, F_SETFL, O_NONBLOCK);
-        udp = udpOnLoopback(SERVER_PORT);
-        if (udp < 0) {
-            ADD_FAILURE() << "cannot bind UDP 127.0.0.1:" << SERVER_PORT << ": " << std::strerror(errno);
-        }
-    }
-
-    ~TestServer()
-    {
-        if (peer >= 0) {
-            close(peer);
-        }
-        close(listener);
-        close(udp);
-    }
-
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
-
-    // Takes the client's connection if one waits; true once there is one.
-    bool acceptClient()
-    {
-        if (peer < 0) {
-            peer = accept(listener, nullptr, nullptr);
-        }
-        return peer >= 0;
-    }
-
-    void sendRecord(const Player& record) const
-    {
-        ASSERT_EQ(send(peer, &record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
-    }
-
-    // A datagram from the server's address and port to the client's UDP
-    // socket, found as the socket of this process connected to them.
-    void sendDatagram(const Player& record) const
-    {
-        const std::optional<sockaddr_in> client = ownUdpSocketConnectedTo(loopbackAddress(SERVER_PORT));
-        ASSERT_TRUE(client) << "the client's datagram socket is connected to the server's address and port";
-        EXPECT_EQ(sendto(udp, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&*client), sizeof *client),
-                  static_cast<ssize_t>(sizeof record));
-    }
-
-    // The next whole record from the client, or false when none comes.
-    bool receiveRecord(Player& record) const
-    {
-        pollfd ready{peer, POLLIN, 0};
-        if (poll(&ready, 1, 2000) != 1) {
-            return false;
-        }
-        return recv(peer, &record, sizeof record, MSG_WAITALL) == static_cast<ssize_t>(sizeof record);
-    }
-
-    // True once the client has closed its side.
-    bool clientClosed() const
-    {
-        pollfd ready{peer, POLLIN, 0};
-        char byte;
-        return poll(&ready, 1, 2000) == 1 && recv(peer, &byte, 1, 0) == 0;
-    }
-
-    void closeClient()
-    {
-        close(peer);
-        peer = -1;
-    }
-
-private:
-    int listener = -1;
-    int udp = -1;
-    int peer = -1;
-};
 
 Player chatText(const char* text)
 {
@@ -152,12 +60,23 @@ protected:
     // `pumps` and give one pass to the address entry.
     int framePump() const { return pumps - 1; }
 
+    // A stand-in server on the port the client connects to, worked by hand
+    // from the kit's pump and present callbacks, on the client's own thread.
+    void startServer(DatagramPort datagramPort = DatagramPort::Held)
+    {
+        server.emplace(datagramPort);
+        if (!server->ready()) {
+            ADD_FAILURE() << "port 9850 is taken by another process";
+        }
+    }
+
     int pumps = 0;
+    std::optional<StandInServer> server;
 };
 
 TEST_F(ProgramTest, StartsUpInOrderConnectsAndRunsFramesUntilTheWindowCloses)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(2);
 
@@ -197,13 +116,13 @@ TEST_F(ProgramTest, StartsUpInOrderConnectsAndRunsFramesUntilTheWindowCloses)
     EXPECT_TRUE(isWalkable(myX, myY));
     EXPECT_EQ(myDir, FACE_DOWN);
 
-    ASSERT_TRUE(server.acceptClient());
-    EXPECT_TRUE(server.clientClosed()) << "leaving closes the connection";
+    ASSERT_TRUE(server->acceptClient());
+    EXPECT_TRUE(server->clientClosed()) << "leaving closes the connection";
 }
 
 TEST_F(ProgramTest, AFrameRunsItsStepsInOrder)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(12);
     std::vector<int> countersAtPresent;
@@ -244,7 +163,7 @@ TEST_F(ProgramTest, AFrameRunsItsStepsInOrder)
 
 TEST_F(ProgramTest, AStepGoesToTheServerNamingTheTileItLeaves)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(3);
     struct Step {
@@ -280,9 +199,9 @@ TEST_F(ProgramTest, AStepGoesToTheServerNamingTheTileItLeaves)
     ASSERT_EQ(WinMain(), 0);
 
     ASSERT_NE(taken, nullptr) << "the start tile has a walkable neighbour";
-    ASSERT_TRUE(server.acceptClient());
+    ASSERT_TRUE(server->acceptClient());
     Player record{};
-    ASSERT_TRUE(server.receiveRecord(record));
+    ASSERT_TRUE(server->receiveRecord(record));
     EXPECT_EQ(record.type, taken->type);
     EXPECT_EQ(record.dir, taken->dir);
     EXPECT_EQ(record.x, startX);
@@ -336,7 +255,7 @@ TEST_F(ProgramTest, AFailedConnectionShowsTwoBoxesAndEndsWithMinusOne)
 
 TEST_F(ProgramTest, AnAddressWithoutExactlyThreeDotsIsAskedForAgain)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"192.168.100.200.5", "127.0.0", "127.0.0.1"};
     closeWindowAfterFrames(1, 3);
 
@@ -349,7 +268,7 @@ TEST_F(ProgramTest, AnAddressWithoutExactlyThreeDotsIsAskedForAgain)
         logged.push_back(pass < 2 ? "IP値の数が間違っています" : "接続しました");
     }
     EXPECT_EQ(loggedLines(), logged);
-    EXPECT_TRUE(server.acceptClient());
+    EXPECT_TRUE(server->acceptClient());
     EXPECT_TRUE(fakeKit.messageBoxes.empty());
 }
 
@@ -358,13 +277,13 @@ TEST_F(ProgramTest, AWindowClosedDuringTheAddressEntryEndsWithoutConnecting)
     const std::vector<std::deque<std::string>> answerLists = {{}, {"1.2"}};
     for (const std::deque<std::string>& answers : answerLists) {
         SetUp();
-        TestServer server;
+        startServer();
         fakeKit.askLineAnswers = answers;
 
         EXPECT_EQ(WinMain(), 0);
 
         EXPECT_TRUE(fakeKit.messageBoxes.empty());
-        EXPECT_FALSE(server.acceptClient()) << "no connection was tried";
+        EXPECT_FALSE(server->connectionWaiting()) << "no connection was tried";
         EXPECT_TRUE(fakeKit.callsNamed("KitSelectTarget").empty());
         const std::vector<std::string> logged = loggedLines();
         EXPECT_EQ(std::count(logged.begin(), logged.end(), "接続しました"), 0);
@@ -379,15 +298,15 @@ std::string whiteLogRow(int row, const std::string& text)
 
 TEST_F(ProgramTest, AddressEntryLinesAreDrawnAtOnceAndAFramesReceivedLinesBeforeItsPresent)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"1.2", "127.0.0.1"};
     closeWindowAfterFrames(1, 2);
     fakeKit.onPump = [&] {
         ++pumps;
         if (pumps == 3) {
-            ASSERT_TRUE(server.acceptClient());
-            server.sendRecord(chatText("hello"));
-            usleep(50 * 1000);
+            ASSERT_TRUE(server->acceptClient());
+            ASSERT_TRUE(server->sendRecord(chatText("hello")));
+            ASSERT_TRUE(server->clientHasAllSent());
         }
     };
 
@@ -400,7 +319,9 @@ TEST_F(ProgramTest, AddressEntryLinesAreDrawnAtOnceAndAFramesReceivedLinesBefore
     const auto frameClear = std::find(selectBack, calls.end(), "KitClearTarget(null)");
     const auto present = std::find(frameClear, calls.end(), "KitPresent()");
     ASSERT_NE(present, calls.end());
-    const auto drawnBetween = [](auto from, auto to, const std::string& draw) { return std::find(from, to, draw) != to; };
+    const auto drawnBetween = [](auto from, auto to, const std::string& draw) {
+        return std::find(from, to, draw) != to;
+    };
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(drawnBetween(calls.begin(), firstEntry, whiteLogRow(1 + i, PROMPTS[i]))) << PROMPTS[i];
         EXPECT_TRUE(drawnBetween(firstEntry, secondEntry, whiteLogRow(5 + i, PROMPTS[i]))) << PROMPTS[i];
@@ -412,24 +333,24 @@ TEST_F(ProgramTest, AddressEntryLinesAreDrawnAtOnceAndAFramesReceivedLinesBefore
 
 TEST_F(ProgramTest, AFrameTakesEveryRecordWaitingInArrivalOrder)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(1);
     fakeKit.onPump = [&] {
         ++pumps;
         if (framePump() == 1) {
-            ASSERT_TRUE(server.acceptClient());
+            ASSERT_TRUE(server->acceptClient());
             for (int npc = 0; npc < SLOT_COUNT; ++npc) {
                 Player record{};
                 record.type = MSG_NPC;
                 record.npcId = npc;
                 record.x = npc % 40 + 2;
                 record.y = 5;
-                server.sendRecord(record);
+                ASSERT_TRUE(server->sendRecord(record));
             }
-            server.sendRecord(chatText("first"));
-            server.sendRecord(chatText("second"));
-            usleep(50 * 1000);
+            ASSERT_TRUE(server->sendRecord(chatText("first")));
+            ASSERT_TRUE(server->sendRecord(chatText("second")));
+            ASSERT_TRUE(server->clientHasAllSent());
         }
     };
     long npcsShown = 0;
@@ -450,7 +371,7 @@ TEST_F(ProgramTest, AFrameTakesEveryRecordWaitingInArrivalOrder)
 
 TEST_F(ProgramTest, AStepAndAChatLineOfOneFrameGoOutStepFirstFromTheSameTile)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(2);
     int startX = 0;
@@ -475,11 +396,11 @@ TEST_F(ProgramTest, AStepAndAChatLineOfOneFrameGoOutStepFirstFromTheSameTile)
     ASSERT_EQ(WinMain(), 0);
 
     const std::int32_t facing = FACE_RIGHT;
-    ASSERT_TRUE(server.acceptClient());
+    ASSERT_TRUE(server->acceptClient());
     Player step{};
     Player chat{};
-    ASSERT_TRUE(server.receiveRecord(step));
-    ASSERT_TRUE(server.receiveRecord(chat));
+    ASSERT_TRUE(server->receiveRecord(step));
+    ASSERT_TRUE(server->receiveRecord(chat));
     EXPECT_EQ(step.type, MSG_RIGHT);
     EXPECT_EQ(chat.type, MSG_CHAT);
     EXPECT_STREQ(chat.text, "hi");
@@ -490,20 +411,28 @@ TEST_F(ProgramTest, AStepAndAChatLineOfOneFrameGoOutStepFirstFromTheSameTile)
     }
 }
 
-TEST_F(ProgramTest, ADatagramAndARecordWaitingBesideItAreBothHandledInOneFrameDatagramFirst)
+TEST_F(ProgramTest, EveryDatagramWaitingIsHandledBeforeTheRecordsWaitingBesideThemInOneFrame)
 {
-    TestServer server;
+    // With the datagram port free the client's socket is bound to the
+    // server's address and port, the only place the server's datagrams
+    // come from.
+    startServer(DatagramPort::Free);
     fakeKit.askLineAnswers = {"127.0.0.1"};
     closeWindowAfterFrames(3);
     std::vector<std::vector<std::string>> logAtPresent;
     fakeKit.onPump = [&] {
         ++pumps;
         if (framePump() == 1) {
-            ASSERT_TRUE(server.acceptClient());
-            server.sendRecord(chatText("tcp"));
-            server.sendDatagram(chatText("udp"));
-            // Loopback delivers at once; the pause only guards a busy machine.
-            usleep(50 * 1000);
+            ASSERT_TRUE(server->acceptClient());
+            const auto sendDatagram = [&](const char* text) {
+                const Player record = chatText(text);
+                return server->sendDatagram(&record, sizeof record);
+            };
+            ASSERT_TRUE(server->sendRecord(chatText("tcp 1")));
+            ASSERT_TRUE(sendDatagram("udp 1"));
+            ASSERT_TRUE(server->sendRecord(chatText("tcp 2")));
+            ASSERT_TRUE(sendDatagram("udp 2"));
+            ASSERT_TRUE(server->clientHasAllSent());
         }
     };
     fakeKit.onPresent = [&] { logAtPresent.push_back(loggedLines()); };
@@ -513,7 +442,7 @@ TEST_F(ProgramTest, ADatagramAndARecordWaitingBesideItAreBothHandledInOneFrameDa
     ASSERT_EQ(logAtPresent.size(), 3u);
     const std::vector<std::string> connected = {PROMPTS[0], PROMPTS[1], PROMPTS[2], "接続しました"};
     std::vector<std::string> first = connected;
-    first.insert(first.end(), {"UDP受信", "udp", "tcp"});
+    first.insert(first.end(), {"UDP受信", "udp 1", "UDP受信", "udp 2", "tcp 1", "tcp 2"});
     EXPECT_EQ(logAtPresent[0], first);
     EXPECT_EQ(logAtPresent[1], first);
     EXPECT_EQ(logAtPresent[2], first);
@@ -521,17 +450,16 @@ TEST_F(ProgramTest, ADatagramAndARecordWaitingBesideItAreBothHandledInOneFrameDa
 
 TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDrawn)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     fakeKit.onPump = [&] {
         ++pumps;
         if (framePump() == 2) {
-            ASSERT_TRUE(server.acceptClient());
+            ASSERT_TRUE(server->acceptClient());
             // Records that came before the close are handled in the same frame.
-            server.sendRecord(chatText("one"));
-            server.sendRecord(chatText("two"));
-            server.closeClient();
-            usleep(50 * 1000);
+            ASSERT_TRUE(server->sendRecord(chatText("one")));
+            ASSERT_TRUE(server->sendRecord(chatText("two")));
+            server->closeConnection();
         }
         if (framePump() > 1000) {
             fakeKit.pumpsBeforeClose = 0;
@@ -554,7 +482,7 @@ TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDraw
 
 TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)
 {
-    TestServer server;
+    startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     fakeKit.fail("KitDrawImage");
 
@@ -564,8 +492,8 @@ TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)
                                                                "画像が書き込みできません。"}));
     EXPECT_EQ(fakeKit.callsNamed("KitDrawImage").size(), 1u);
     EXPECT_TRUE(fakeKit.callsNamed("KitPresent").empty());
-    ASSERT_TRUE(server.acceptClient());
-    EXPECT_TRUE(server.clientClosed());
+    ASSERT_TRUE(server->acceptClient());
+    EXPECT_TRUE(server->clientClosed());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -15,9 +18,11 @@
 #include <vector>
 
 #include "client/kit/kit_fake/fake_kit.h"
-#include "tests/client_net/test_server.h"
+#include "shared/monotonic_clock.h"
 #include "support/loopback_sockets.h"
+#include "support/stand_in_server.h"
 #include "support/udp_sockets.h"
+#include "tests/client_net/polling.h"
 
 namespace {
 
@@ -54,17 +59,17 @@ protected:
     void SetUp() override
     {
         ResetFakeKit();
-        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
+        ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
-        ASSERT_TRUE(server.acceptPeer());
+        ASSERT_TRUE(server.acceptClient());
     }
 
-    int receive(std::vector<unsigned char>& buffer, int& count)
+    ReceiveResult receive(std::vector<unsigned char>& buffer, int& count)
     {
         return client.Recv(buffer.data(), static_cast<int>(buffer.size()), count);
     }
 
-    TestServer server;
+    StandInServer server;
     CClient client;
 };
 
@@ -92,7 +97,7 @@ TEST_F(ConnectedClient, ExchangesRecordsBothWaysOnePerReceive)
     EXPECT_EQ(receive(buffer, count), RECV_NOTHING);
 }
 
-TEST_F(ConnectedClient, NothingToReadGivesZeroAndLeavesTheCountAlone)
+TEST_F(ConnectedClient, NothingToReadGivesNothingAndLeavesTheCountAlone)
 {
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
     int count = -7;
@@ -102,9 +107,9 @@ TEST_F(ConnectedClient, NothingToReadGivesZeroAndLeavesTheCountAlone)
     EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
 }
 
-TEST_F(ConnectedClient, OrderlyCloseGivesTwo)
+TEST_F(ConnectedClient, OrderlyCloseGivesClosed)
 {
-    server.closePeer();
+    server.closeConnection();
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = -7;
     EXPECT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_CLOSED);
@@ -116,14 +121,10 @@ TEST_F(ConnectedClient, RecordSplitAcrossTwoWritesIsDeliveredOnceWhole)
     const std::vector<unsigned char> record = bytesOf(numberedRecord(4));
     ASSERT_TRUE(server.sendBytes(record.data(), 50));
 
+    ASSERT_TRUE(server.clientHasAllSent());
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = -7;
-    // The first part has long arrived after 100 ms of polling; it is no record.
-    const long long until = monotonicMs() + 100;
-    while (monotonicMs() < until) {
-        ASSERT_EQ(receive(buffer, count), RECV_NOTHING);
-        pauseOneMs();
-    }
+    ASSERT_EQ(receive(buffer, count), RECV_NOTHING) << "the first part is no record";
 
     ASSERT_TRUE(server.sendBytes(record.data() + 50, record.size() - 50));
     ASSERT_EQ(pollUntilSomething([&] { return receive(buffer, count); }), RECV_RECORD);
@@ -147,13 +148,13 @@ TEST_F(ConnectedClient, ABurstInOddPiecesComesOutWholeInOrderOnceAndTheCloseOnly
         for (std::size_t at = 0; at < stream.size(); at += piece) {
             written = written && server.sendBytes(stream.data() + at, std::min(piece, stream.size() - at));
         }
-        server.closePeer();
+        server.closeConnection();
     });
 
     std::vector<unsigned char> taken;
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = 0;
-    int result = 0;
+    ReceiveResult result = RECV_NOTHING;
     while ((result = pollUntilSomething([&] { return receive(buffer, count); })) == RECV_RECORD) {
         EXPECT_EQ(count, 128);
         taken.insert(taken.end(), buffer.begin(), buffer.end());
@@ -161,7 +162,7 @@ TEST_F(ConnectedClient, ABurstInOddPiecesComesOutWholeInOrderOnceAndTheCloseOnly
     writer.join();
 
     ASSERT_TRUE(written);
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, RECV_CLOSED);
     ASSERT_EQ(taken.size(), stream.size());
     for (int i = 0; i < records; ++i) {
         const auto at = taken.begin() + static_cast<std::ptrdiff_t>(i) * RECORD_SIZE;
@@ -171,17 +172,63 @@ TEST_F(ConnectedClient, ABurstInOddPiecesComesOutWholeInOrderOnceAndTheCloseOnly
 }
 
 // A datagram from a socket of its own, as any program on the machine or the
-// LAN could send one, to the address given.
-bool sendFromStranger(const sockaddr_in& to, const Player& record)
+// LAN could send one, to the address given; true once the system has refused
+// it because no socket there takes a datagram from that sender.
+bool strangerDatagramRefused(const sockaddr_in& to, const Player& record)
 {
     const int stranger = socket(AF_INET, SOCK_DGRAM, 0);
-    const bool sent = sendto(stranger, &record, sizeof record, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-                      static_cast<ssize_t>(sizeof record);
+    const timeval timeout{5, 0};
+    setsockopt(stranger, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    unsigned char reply;
+    const bool refused =
+        connect(stranger, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        send(stranger, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) &&
+        recv(stranger, &reply, sizeof reply, 0) < 0 && errno == ECONNREFUSED;
     close(stranger);
-    return sent;
+    return refused;
 }
 
-TEST_F(ConnectedClient, DatagramSocketTakesWholeRecordsFromTheServersAddressAndPortAlone)
+std::uint16_t localPort(int socket)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+}
+
+TEST_F(ConnectedClient, DatagramSocketWhoseBindFailedHasNoPort)
+{
+    // The stand-in holds the server's datagram port, as the server does, so
+    // the client's bind to it failed. Without a port the socket is reached by
+    // no datagram, the server's copies sent to the TCP port included.
+    const int datagramSocket = server.clientDatagramSocket();
+    ASSERT_GE(datagramSocket, 0);
+    EXPECT_EQ(localPort(datagramSocket), 0);
+
+    std::vector<unsigned char> buffer(RECORD_SIZE);
+    int count = -7;
+    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
+    EXPECT_EQ(localPort(datagramSocket), 0) << "a receive gives it no port";
+}
+
+// Nothing holds the server's datagram port, so the client's bind to it
+// succeeds: the client's socket is bound to the server's address and port,
+// connected to them, and strangers can address it there.
+class ClientBoundToTheServersDatagramPort : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFakeKit();
+        ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
+        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
+        ASSERT_TRUE(server.acceptClient());
+    }
+
+    StandInServer server{DatagramPort::Free};
+    CClient client;
+};
+
+TEST_F(ClientBoundToTheServersDatagramPort, TakesWholeRecordsFromTheServersAddressAndPortAlone)
 {
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
     int count = -7;
@@ -192,44 +239,29 @@ TEST_F(ConnectedClient, DatagramSocketTakesWholeRecordsFromTheServersAddressAndP
     for (const std::size_t size : {0, 1, 127, 129, 1000}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(server.sendDatagram(junk.data(), size));
-        EXPECT_EQ(pollUntilSomething(recvUdp), RECV_CLOSED);
+        EXPECT_EQ(recvUdp(), RECV_CLOSED);
         EXPECT_EQ(count, -7);
         EXPECT_EQ(buffer, std::vector<unsigned char>(RECORD_SIZE, 0xAB));
     }
 
     // A forged record sent first to the same socket is dropped: the server's
     // record is the first and only one that comes out.
-    const std::optional<sockaddr_in> clientUdp = ownUdpSocketConnectedTo(loopbackAddress(SERVER_PORT));
-    ASSERT_TRUE(clientUdp);
-    ASSERT_TRUE(sendFromStranger(*clientUdp, numberedRecord(7)));
+    ASSERT_TRUE(strangerDatagramRefused(loopbackAddress(SERVER_PORT), numberedRecord(7)));
     const Player move = numberedRecord(5);
     ASSERT_TRUE(server.sendDatagram(&move, sizeof move));
-    ASSERT_EQ(pollUntilSomething(recvUdp), RECV_RECORD);
+    ASSERT_EQ(recvUdp(), RECV_RECORD);
     EXPECT_EQ(count, 128);
     EXPECT_EQ(buffer, bytesOf(move));
     EXPECT_EQ(recvUdp(), RECV_NOTHING);
 }
 
-TEST(ClientConnect, DatagramSocketBoundToTheServersPortTakesNoRecordFromAnotherSender)
+TEST_F(ClientBoundToTheServersDatagramPort, TakesNoRecordFromAnotherSender)
 {
-    // Nothing holds the server's datagram port, so the client's bind to it
-    // succeeds and strangers can address the socket there.
-    ResetFakeKit();
-    TestServer server(false);
-    ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
-    CClient client;
-    ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
     const sockaddr_in serverAddress = loopbackAddress(SERVER_PORT);
-
-    ASSERT_TRUE(sendFromStranger(serverAddress, numberedRecord(8)));
+    EXPECT_TRUE(strangerDatagramRefused(serverAddress, numberedRecord(8)));
     std::vector<unsigned char> buffer(RECORD_SIZE, 0xAB);
     int count = -7;
-    // Loopback delivers at once; 100 ms of polling leaves no doubt.
-    const long long until = monotonicMs() + 100;
-    while (monotonicMs() < until) {
-        ASSERT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
-        pauseOneMs();
-    }
+    EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
     EXPECT_EQ(count, -7);
     EXPECT_TRUE(ownUdpSocketConnectedTo(serverAddress)) << "connected to the server's address and port";
 }
@@ -241,14 +273,13 @@ protected:
     void SetUp() override
     {
         ResetFakeKit();
-        const int small = 4096;
-        setsockopt(server.listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
+        server.shrinkReceiveBuffer(4096);
+        ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
-        ASSERT_TRUE(server.acceptPeer());
+        ASSERT_TRUE(server.acceptClient());
     }
 
-    TestServer server;
+    StandInServer server;
     CClient client;
 };
 
@@ -266,8 +297,8 @@ TEST_F(StalledServer, UnsentRecordsGoOutWholeAndInOrder)
     // The client pushes its backlog on with every receive.
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = 0;
-    const long long deadline = monotonicMs() + 10000;
-    while (client.Recv(buffer.data(), RECORD_SIZE, count) == RECV_NOTHING && !readAll && monotonicMs() < deadline) {
+    const std::int64_t deadline = monotonicNs() + 10 * NS_PER_SECOND;
+    while (client.Recv(buffer.data(), RECORD_SIZE, count) == RECV_NOTHING && !readAll && monotonicNs() < deadline) {
         pauseOneMs();
     }
     reader.join();
@@ -322,8 +353,8 @@ TEST(ClientConnect, FailedConnectionShowsTheBoxAndGivesFalse)
 TEST(ClientConnect, DestructorClosesBothSockets)
 {
     ResetFakeKit();
-    TestServer server;
-    ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
+    StandInServer server;
+    ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
     const int descriptorsBefore = openDescriptors();
     {
         CClient client;

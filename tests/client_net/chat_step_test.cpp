@@ -9,7 +9,7 @@
 #include "client/client_state.h"
 #include "client/kit/kit.h"
 #include "client/kit/kit_fake/fake_kit.h"
-#include "tests/client_net/test_server.h"
+#include "support/stand_in_server.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ protected:
     void SetUp() override
     {
         resetClient();
-        ASSERT_TRUE(server.bound) << "port 9850 is taken by another process";
+        ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
         ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
-        ASSERT_TRUE(server.acceptPeer());
+        ASSERT_TRUE(server.acceptClient());
         CreateChatInput();
         setLastStep();
     }
 
-    TestServer server;
+    StandInServer server;
     CClient client;
     std::vector<unsigned char> ioBuf = std::vector<unsigned char>(RECORD_SIZE);
 };

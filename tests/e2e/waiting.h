@@ -4,12 +4,12 @@
 
 #include <functional>
 
+#include "shared/monotonic_clock.h"
+
 // Seconds on the monotonic clock.
 inline double nowSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return static_cast<double>(monotonicNs()) / NS_PER_SECOND;
 }
 
 inline void sleepSeconds(double seconds)
