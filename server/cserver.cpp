@@ -133,7 +133,7 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     return true;
 }
 
-int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
+ReceiveResult CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
 {
     const auto found = connections.find(socket);
     if (found == connections.end() || size <= 0) {
@@ -148,7 +148,7 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
         return RECV_NOTHING;
     }
     const std::int64_t now = receiveClock();
-    if (!MayReceive(connection, socket, now)) {
+    if (!ApplyReceiveLimit(connection, socket, now)) {
         return RECV_NOTHING;
     }
     if (connection.received.size() < wanted) {
@@ -189,7 +189,9 @@ std::int64_t CServer::ResumeTime(const Connection& connection) const
     return connection.schedule - (std::max<std::int64_t>(receiveLimit.burst, 1) - 1) * ReceiveInterval();
 }
 
-bool CServer::MayReceive(Connection& connection, SOCKET socket, std::int64_t now)
+// Holds the connection back while it runs ahead of its schedule and resumes it
+// once the schedule lets it go on; true when it may be received from now.
+bool CServer::ApplyReceiveLimit(Connection& connection, SOCKET socket, std::int64_t now)
 {
     if (now < ResumeTime(connection)) {
         if (!connection.heldBack) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/winsock.h"
+#include "shared/player.h"
 
 // The server's sockets: the listening TCP socket, the UDP socket, and every
 // accepted connection. Records are collected whole on the way in; on the way
@@ -48,7 +49,7 @@ public:
     // are handed out before it is reported. A connection past its receive
     // limit gets RECV_NOTHING and is not read from until the limit lets it go
     // on; a close behind its records waits as well.
-    int Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
+    ReceiveResult Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
 
     // Queues the bytes behind the connection's unsent ones; false when a send
     // to it has failed or it has been dropped. Flush sends them.
@@ -133,7 +134,7 @@ private:
     void WatchOutput(Connection& connection, SOCKET socket, bool watchOutput);
     std::int64_t ReceiveInterval() const;
     std::int64_t ResumeTime(const Connection& connection) const;
-    bool MayReceive(Connection& connection, SOCKET socket, std::int64_t now);
+    bool ApplyReceiveLimit(Connection& connection, SOCKET socket, std::int64_t now);
     void HoldBack(Connection& connection, SOCKET socket);
     void Resume(Connection& connection, SOCKET socket);
     int WaitBound(int timeoutMs) const;
