@@ -53,13 +53,10 @@ CServer::~CServer()
     WSACleanup();
 }
 
-SOCKET CServer::Init(std::uint16_t port)
+CServer::SetupReport CServer::Init(std::uint16_t port)
 {
-    // A server that could not take its port would run where no client finds it.
-    const auto fail = [this](const char* call) {
-        setupFailure = {call, errno};
-        return INVALID_SOCKET;
-    };
+    const auto failure = [](const char* call) { return SetupFailure{call, errno}; };
+    const auto fail = [&](const char* call) { return SetupReport{.fatal = failure(call), .datagramPort = {}}; };
     readiness = epoll_create1(EPOLL_CLOEXEC);
     if (readiness < 0) {
         return fail("epoll_create1");
@@ -92,15 +89,16 @@ SOCKET CServer::Init(std::uint16_t port)
     if (udpSock == INVALID_SOCKET) {
         return fail("socket");
     }
+    SetupReport report;
     if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
-        return fail("bind");
+        report.datagramPort = failure("bind");
     }
 
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
     ioctlsocket(udpSock, FIONBIO, &nonBlocking);
     watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
-    return udpSock;
+    return report;
 }
 
 bool CServer::Accept(SOCKET& socket, sockaddr_in& address)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/winsock.h"
@@ -26,17 +27,25 @@ public:
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
-    // The call that made Init fail, and its error number.
+    // A call that failed in Init, and its error number.
     struct SetupFailure {
         const char* call = nullptr;
         int error = 0;
     };
 
+    // What Init could not do. A fatal failure leaves a server no client could
+    // reach. The datagram socket only sends, so a failed bind of it is no
+    // reason to stop: it stays unbound, and the system gives it a port of
+    // its choosing at the first send.
+    struct SetupReport {
+        std::optional<SetupFailure> fatal;
+        std::optional<SetupFailure> datagramPort;
+    };
+
     // Creates the wait set, binds both sockets to every local address at port
     // (0 picks a free port, which localAddr then holds) and makes them
-    // non-blocking. Returns udpSock, or INVALID_SOCKET with setupFailure
-    // telling what failed.
-    SOCKET Init(std::uint16_t port);
+    // non-blocking.
+    SetupReport Init(std::uint16_t port);
 
     // Takes one pending connection: true with its socket and the peer's
     // address. When the process is out of descriptors, the waiting connections
@@ -105,7 +114,6 @@ public:
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
     sockaddr_in localAddr = {};
-    SetupFailure setupFailure;
 
 private:
     struct Connection {

@@ -104,7 +104,10 @@ public:
         // The receive limit runs on the same fake time, so an input always
         // plays out alike.
         state.server.receiveClock = [this] { return now * NS_PER_SECOND; };
-        state.udpSock = state.server.Init(0);
+        if (state.server.Init(0).fatal) {
+            fail("the server could not take a port");
+        }
+        state.udpSock = state.server.udpSock;
         port = ntohs(state.server.localAddr.sin_port);
         std::srand(1);
         placeNpcs(state.npcs);

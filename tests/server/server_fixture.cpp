@@ -7,7 +7,10 @@ void ServerTest::SetUp()
     consoleOut = open_memstream(&consoleBuffer, &consoleSize);
     state.console = Console{consoleOut, true};
     state.clock = [this] { return now; };
-    state.udpSock = state.server.Init(0);
+    const CServer::SetupReport setup = state.server.Init(0);
+    ASSERT_FALSE(setup.fatal);
+    ASSERT_FALSE(setup.datagramPort);
+    state.udpSock = state.server.udpSock;
     port = ntohs(state.server.localAddr.sin_port);
     ASSERT_NE(port, 0);
     // No tick until a test asks for one.
