@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/winsock.h"
+#include "shared/monotonic_clock.h"
 #include "shared/player.h"
 
 // The server's sockets: the listening TCP socket, the UDP socket, and every
@@ -49,7 +50,8 @@ public:
 
     // Takes one pending connection: true with its socket and the peer's
     // address. When the process is out of descriptors, the waiting connections
-    // are left pending until Close frees one.
+    // are left pending until Close frees one; when the system is, until Close
+    // frees one or ACCEPT_RETRY_NS has passed, whichever comes first.
     bool Accept(SOCKET& socket, sockaddr_in& address);
 
     // RECV_RECORD when a whole record of size bytes is there (copied to
@@ -75,8 +77,9 @@ public:
     // Waits up to timeoutMs for a socket to become readable, sending unsent
     // bytes to connections that become writable meanwhile. A connection held
     // back by its receive limit is left out of the wait, and the wait ends
-    // when the first of them may go on. True when a socket has become
-    // readable or a held-back connection may be received from again.
+    // when the first of them may go on, or when accept is to be tried again.
+    // True when a socket has become readable, a held-back connection may be
+    // received from again, or accept may be tried again.
     bool Poll(int timeoutMs);
 
     // Brings readiness up to date at the start of a cycle, unless a Poll has
@@ -107,9 +110,18 @@ public:
     // relay to each client stays at about 17 records (2 KiB) a frame.
     ReceiveLimit receiveLimit{1000, 100};
 
-    // The receive limit's clock in nanoseconds; the monotonic clock unless a
-    // test sets another before the first connection.
-    std::function<std::int64_t()> receiveClock;
+    // How long accept rests after the system's file table was full: short
+    // beside a player's patience at login, long enough that retrying costs
+    // the server nothing measurable while the table stays full.
+    static constexpr std::int64_t ACCEPT_RETRY_NS = 100 * NS_PER_MS;
+
+    // The clock of the receive limit and of the accept retry, in
+    // nanoseconds; the monotonic clock unless a test sets another before the
+    // first connection.
+    std::function<std::int64_t()> timerClock;
+
+    // The accept call; ::accept unless a test stands in another.
+    std::function<SOCKET(SOCKET, sockaddr*, socklen_t*)> acceptCall;
 
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
@@ -147,12 +159,16 @@ private:
     void Resume(Connection& connection, SOCKET socket);
     int WaitBound(int timeoutMs) const;
     bool ResumeDue();
+    void PauseAccept(std::optional<std::int64_t> retryTime);
+    void ResumeAccept();
+    bool RetryAcceptWhenDue();
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
     int readiness = -1;  // the epoll set
     bool listenerReady = true;
     bool acceptPaused = false;  // out of descriptors: the listening socket is out of the epoll set
+    std::optional<std::int64_t> acceptRetryTime;  // when a pause for the system's table ends without a Close
     bool readinessFresh = false;
     std::size_t heldBackCount = 0;
 };

@@ -103,7 +103,7 @@ public:
         state.clock = [this] { return now; };
         // The receive limit runs on the same fake time, so an input always
         // plays out alike.
-        state.server.receiveClock = [this] { return now * NS_PER_SECOND; };
+        state.server.timerClock = [this] { return now * NS_PER_SECOND; };
         if (state.server.Init(0).fatal) {
             fail("the server could not take a port");
         }
