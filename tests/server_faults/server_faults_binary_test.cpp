@@ -324,6 +324,14 @@ unsigned long softDescriptorLimit(pid_t pid)
     return 0;
 }
 
+// The most processor time the server may use while it should be waiting, as
+// a share of the time waited. A spinning server burns a whole core, a share of
+// 1; waiting as it should, it uses about 0.03 under a chat flood and 0.01
+// with connections held in the listen queue (0.08 and 0.01 in the sanitizer
+// build). A quarter lies well apart from both, so a slow or busy machine does
+// not fail these tests and a spin does not pass them.
+constexpr double MOST_CPU_SHARE_WHILE_WAITING = 0.25;
+
 constexpr rlim_t HARD_DESCRIPTOR_LIMIT = 64;
 
 // The server started with a soft descriptor limit of 16 under a hard one of 64.
@@ -364,7 +372,7 @@ TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAs
     }
     const double waited = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
     const double used = processCpuSeconds(server.pid()) - cpuBefore;
-    EXPECT_LT(used, waited / 4) << "processor seconds used in " << waited << " s of waiting connections";
+    EXPECT_LT(used, waited * MOST_CPU_SHARE_WHILE_WAITING) << "processor seconds used in " << waited << " s of waiting connections";
     EXPECT_EQ(first.others.size(), 1 + free) << "nobody more was let in";
     EXPECT_TRUE(crowd[free]->nothingPending()) << "the first one waiting has no login yet";
 
@@ -408,7 +416,7 @@ TEST_F(LiveFaults, AChatFloodIsHeldBackWithoutSpinningAndNobodyIsDropped)
     }
     const double flooded = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
     const double used = processCpuSeconds(server.pid()) - cpuBefore;
-    EXPECT_LT(used, flooded / 4) << "processor seconds used in " << flooded << " s of flooding";
+    EXPECT_LT(used, flooded * MOST_CPU_SHARE_WHILE_WAITING) << "processor seconds used in " << flooded << " s of flooding";
     EXPECT_GT(watcher.chatsFrom(flooderId).size(), 0u);
     EXPECT_GT(echoes, 0u);
     EXPECT_EQ(watcher.others.count(flooderId), 1u) << "the flooder was dropped";
