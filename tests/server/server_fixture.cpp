@@ -7,9 +7,9 @@ void ServerTest::SetUp()
     consoleOut = open_memstream(&consoleBuffer, &consoleSize);
     state.console = Console{consoleOut, true};
     state.clock = [this] { return now; };
-    const CServer::SetupReport setup = state.server.Init(0);
-    ASSERT_FALSE(setup.fatal);
-    ASSERT_FALSE(setup.datagramPort);
+    // The datagram socket may miss the port, which another program can hold
+    // for UDP alone; its datagrams then leave from another.
+    ASSERT_FALSE(state.server.Init(0).fatal);
     state.udpSock = state.server.udpSock;
     port = ntohs(state.server.localAddr.sin_port);
     ASSERT_NE(port, 0);
