@@ -45,6 +45,13 @@ void printLine(const Console& console, std::string_view cp932)
     write(console, inConsoleEncoding(console, cp932));
 }
 
+// The lead in CP932, then the failed call and the system's reason for it.
+void printFailure(const Console& console, std::string_view cp932Lead, const char* call, int error)
+{
+    // The C library gives its reason in the locale's encoding, which is already the console's.
+    write(console, inConsoleEncoding(console, cp932Lead) + call + ": " + std::strerror(error) + "\n");
+}
+
 }  // namespace
 
 Console stdoutConsole()
@@ -82,7 +89,11 @@ void printLogout(const Console& console, std::int32_t id)
 
 void printSetupFailure(const Console& console, std::uint16_t port, const char* call, int error)
 {
-    // The C library gives its reason in the locale's encoding, which is already the console's.
-    write(console, inConsoleEncoding(console, "ポート " + std::to_string(port) + " で待ち受けできません: ") + call +
-                       ": " + std::strerror(error) + "\n");
+    printFailure(console, "ポート " + std::to_string(port) + " で待ち受けできません: ", call, error);
+}
+
+void printDatagramPortFailure(const Console& console, std::uint16_t port, const char* call, int error)
+{
+    printFailure(console, "ポート " + std::to_string(port) + " (UDP) で待ち受けできません。TCP だけで続けます: ", call,
+                 error);
 }

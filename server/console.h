@@ -26,3 +26,7 @@ void printLogout(const Console& console, std::int32_t id);
 // The one line of a server that cannot listen on its port: the port, the
 // call that failed and the system's reason for it.
 void printSetupFailure(const Console& console, std::uint16_t port, const char* call, int error);
+
+// The one line of a server whose datagram port could not be taken, which
+// runs on with its TCP port alone.
+void printDatagramPortFailure(const Console& console, std::uint16_t port, const char* call, int error);

@@ -40,7 +40,8 @@ void watch(int readiness, int operation, SOCKET socket, std::uint32_t events)
 
 CServer::CServer() : tcpSock(INVALID_SOCKET)
 {
-    receiveClock = monotonicNs;
+    timerClock = monotonicNs;
+    acceptCall = ::accept;
     WSADATA data;
     WSAStartup(2, &data);
 }
@@ -53,13 +54,10 @@ CServer::~CServer()
     WSACleanup();
 }
 
-SOCKET CServer::Init(std::uint16_t port)
+CServer::SetupReport CServer::Init(std::uint16_t port)
 {
-    // A server that could not take its port would run where no client finds it.
-    const auto fail = [this](const char* call) {
-        setupFailure = {call, errno};
-        return INVALID_SOCKET;
-    };
+    const auto failure = [](const char* call) { return SetupFailure{call, errno}; };
+    const auto fail = [&](const char* call) { return SetupReport{.fatal = failure(call), .datagramPort = {}}; };
     readiness = epoll_create1(EPOLL_CLOEXEC);
     if (readiness < 0) {
         return fail("epoll_create1");
@@ -92,15 +90,16 @@ SOCKET CServer::Init(std::uint16_t port)
     if (udpSock == INVALID_SOCKET) {
         return fail("socket");
     }
+    SetupReport report;
     if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
-        return fail("bind");
+        report.datagramPort = failure("bind");
     }
 
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
     ioctlsocket(udpSock, FIONBIO, &nonBlocking);
     watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
-    return udpSock;
+    return report;
 }
 
 bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
@@ -109,15 +108,18 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
         return false;
     }
     socklen_t length = sizeof address;
-    const SOCKET accepted = accept(tcpSock, reinterpret_cast<sockaddr*>(&address), &length);
+    const SOCKET accepted = acceptCall(tcpSock, reinterpret_cast<sockaddr*>(&address), &length);
     if (accepted == INVALID_SOCKET) {
         listenerReady = false;
-        if (errno == EMFILE || errno == ENFILE) {
-            // Out of descriptors: the connection stays pending and the
-            // listening socket stays readable, so waiting on it would spin.
-            // It leaves the epoll set until Close frees a descriptor.
-            acceptPaused = true;
-            watch(readiness, EPOLL_CTL_DEL, tcpSock, 0);
+        // Out of descriptors: the connection stays pending and the listening
+        // socket stays readable, so waiting on it would spin. It leaves the
+        // epoll set until Close frees a descriptor; when the system's table
+        // is full, other processes free descriptors too, so a timer also says
+        // when to try again.
+        if (errno == EMFILE) {
+            PauseAccept(std::nullopt);
+        } else if (errno == ENFILE) {
+            PauseAccept(timerClock() + ACCEPT_RETRY_NS);
         }
         return false;
     }
@@ -133,7 +135,7 @@ bool CServer::Accept(SOCKET& socket, sockaddr_in& address)
     return true;
 }
 
-int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
+ReceiveResult CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
 {
     const auto found = connections.find(socket);
     if (found == connections.end() || size <= 0) {
@@ -147,8 +149,8 @@ int CServer::Recv(SOCKET socket, void* buffer, int size, std::int32_t& count)
     if (connection.received.size() < wanted && !connection.readable) {
         return RECV_NOTHING;
     }
-    const std::int64_t now = receiveClock();
-    if (!MayReceive(connection, socket, now)) {
+    const std::int64_t now = timerClock();
+    if (!ApplyReceiveLimit(connection, socket, now)) {
         return RECV_NOTHING;
     }
     if (connection.received.size() < wanted) {
@@ -189,7 +191,9 @@ std::int64_t CServer::ResumeTime(const Connection& connection) const
     return connection.schedule - (std::max<std::int64_t>(receiveLimit.burst, 1) - 1) * ReceiveInterval();
 }
 
-bool CServer::MayReceive(Connection& connection, SOCKET socket, std::int64_t now)
+// Holds the connection back while it runs ahead of its schedule and resumes it
+// once the schedule lets it go on; true when it may be received from now.
+bool CServer::ApplyReceiveLimit(Connection& connection, SOCKET socket, std::int64_t now)
 {
     if (now < ResumeTime(connection)) {
         if (!connection.heldBack) {
@@ -257,10 +261,32 @@ void CServer::Close(SOCKET socket)
         connections.erase(found);
     }
     if (acceptPaused) {
-        acceptPaused = false;
-        listenerReady = true;
-        watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
+        ResumeAccept();
     }
+}
+
+void CServer::PauseAccept(std::optional<std::int64_t> retryTime)
+{
+    acceptPaused = true;
+    acceptRetryTime = retryTime;
+    watch(readiness, EPOLL_CTL_DEL, tcpSock, 0);
+}
+
+void CServer::ResumeAccept()
+{
+    acceptPaused = false;
+    acceptRetryTime.reset();
+    listenerReady = true;
+    watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
+}
+
+bool CServer::RetryAcceptWhenDue()
+{
+    if (!acceptRetryTime || timerClock() < *acceptRetryTime) {
+        return false;
+    }
+    ResumeAccept();
+    return true;
 }
 
 void CServer::Flush()
@@ -369,22 +395,25 @@ bool CServer::Poll(int timeoutMs)
         }
     }
     const bool resumed = ResumeDue();
-    return anyReadable || resumed;
+    const bool acceptRetried = RetryAcceptWhenDue();
+    return anyReadable || resumed || acceptRetried;
 }
 
 int CServer::WaitBound(int timeoutMs) const
 {
-    if (heldBackCount == 0) {
-        return timeoutMs;
-    }
-    std::int64_t earliest = INT64_MAX;
-    for (const auto& [socket, connection] : connections) {
-        if (connection.heldBack) {
-            earliest = std::min(earliest, ResumeTime(connection));
+    std::int64_t earliest = acceptRetryTime.value_or(INT64_MAX);
+    if (heldBackCount > 0) {
+        for (const auto& [socket, connection] : connections) {
+            if (connection.heldBack) {
+                earliest = std::min(earliest, ResumeTime(connection));
+            }
         }
     }
+    if (earliest == INT64_MAX) {
+        return timeoutMs;
+    }
     // Rounded up: a wake-up before the time would find nothing to do.
-    const std::int64_t untilMs = std::max<std::int64_t>(earliest - receiveClock() + NS_PER_MS - 1, 0) / NS_PER_MS;
+    const std::int64_t untilMs = std::max<std::int64_t>(earliest - timerClock() + NS_PER_MS - 1, 0) / NS_PER_MS;
     if (timeoutMs >= 0 && timeoutMs <= untilMs) {
         return timeoutMs;
     }
@@ -396,7 +425,7 @@ bool CServer::ResumeDue()
     if (heldBackCount == 0) {
         return false;
     }
-    const std::int64_t now = receiveClock();
+    const std::int64_t now = timerClock();
     bool resumed = false;
     for (auto& [socket, connection] : connections) {
         if (connection.heldBack && now >= ResumeTime(connection)) {

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/winsock.h"
+#include "shared/monotonic_clock.h"
+#include "shared/player.h"
 
 // The server's sockets: the listening TCP socket, the UDP socket, and every
 // accepted connection. Records are collected whole on the way in; on the way
@@ -25,21 +28,30 @@ public:
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
-    // The call that made Init fail, and its error number.
+    // A call that failed in Init, and its error number.
     struct SetupFailure {
         const char* call = nullptr;
         int error = 0;
     };
 
+    // What Init could not do. A fatal failure leaves a server no client could
+    // reach. The datagram socket only sends, so a failed bind of it is no
+    // reason to stop: it stays unbound, and the system gives it a port of
+    // its choosing at the first send.
+    struct SetupReport {
+        std::optional<SetupFailure> fatal;
+        std::optional<SetupFailure> datagramPort;
+    };
+
     // Creates the wait set, binds both sockets to every local address at port
     // (0 picks a free port, which localAddr then holds) and makes them
-    // non-blocking. Returns udpSock, or INVALID_SOCKET with setupFailure
-    // telling what failed.
-    SOCKET Init(std::uint16_t port);
+    // non-blocking.
+    SetupReport Init(std::uint16_t port);
 
     // Takes one pending connection: true with its socket and the peer's
     // address. When the process is out of descriptors, the waiting connections
-    // are left pending until Close frees one.
+    // are left pending until Close frees one; when the system is, until Close
+    // frees one or ACCEPT_RETRY_NS has passed, whichever comes first.
     bool Accept(SOCKET& socket, sockaddr_in& address);
 
     // RECV_RECORD when a whole record of size bytes is there (copied to
@@ -48,7 +60,7 @@ public:
     // are handed out before it is reported. A connection past its receive
     // limit gets RECV_NOTHING and is not read from until the limit lets it go
     // on; a close behind its records waits as well.
-    int Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
+    ReceiveResult Recv(SOCKET socket, void* buffer, int size, std::int32_t& count);
 
     // Queues the bytes behind the connection's unsent ones; false when a send
     // to it has failed or it has been dropped. Flush sends them.
@@ -65,8 +77,9 @@ public:
     // Waits up to timeoutMs for a socket to become readable, sending unsent
     // bytes to connections that become writable meanwhile. A connection held
     // back by its receive limit is left out of the wait, and the wait ends
-    // when the first of them may go on. True when a socket has become
-    // readable or a held-back connection may be received from again.
+    // when the first of them may go on, or when accept is to be tried again.
+    // True when a socket has become readable, a held-back connection may be
+    // received from again, or accept may be tried again.
     bool Poll(int timeoutMs);
 
     // Brings readiness up to date at the start of a cycle, unless a Poll has
@@ -97,14 +110,22 @@ public:
     // relay to each client stays at about 17 records (2 KiB) a frame.
     ReceiveLimit receiveLimit{1000, 100};
 
-    // The receive limit's clock in nanoseconds; the monotonic clock unless a
-    // test sets another before the first connection.
-    std::function<std::int64_t()> receiveClock;
+    // How long accept rests after the system's file table was full: short
+    // beside a player's patience at login, long enough that retrying costs
+    // the server nothing measurable while the table stays full.
+    static constexpr std::int64_t ACCEPT_RETRY_NS = 100 * NS_PER_MS;
+
+    // The clock of the receive limit and of the accept retry, in
+    // nanoseconds; the monotonic clock unless a test sets another before the
+    // first connection.
+    std::function<std::int64_t()> timerClock;
+
+    // The accept call; ::accept unless a test stands in another.
+    std::function<SOCKET(SOCKET, sockaddr*, socklen_t*)> acceptCall;
 
     SOCKET tcpSock;
     SOCKET udpSock = INVALID_SOCKET;
     sockaddr_in localAddr = {};
-    SetupFailure setupFailure;
 
 private:
     struct Connection {
@@ -133,17 +154,21 @@ private:
     void WatchOutput(Connection& connection, SOCKET socket, bool watchOutput);
     std::int64_t ReceiveInterval() const;
     std::int64_t ResumeTime(const Connection& connection) const;
-    bool MayReceive(Connection& connection, SOCKET socket, std::int64_t now);
+    bool ApplyReceiveLimit(Connection& connection, SOCKET socket, std::int64_t now);
     void HoldBack(Connection& connection, SOCKET socket);
     void Resume(Connection& connection, SOCKET socket);
     int WaitBound(int timeoutMs) const;
     bool ResumeDue();
+    void PauseAccept(std::optional<std::int64_t> retryTime);
+    void ResumeAccept();
+    bool RetryAcceptWhenDue();
 
     std::map<SOCKET, Connection> connections;
     std::vector<Datagram> datagrams;
     int readiness = -1;  // the epoll set
     bool listenerReady = true;
     bool acceptPaused = false;  // out of descriptors: the listening socket is out of the epoll set
+    std::optional<std::int64_t> acceptRetryTime;  // when a pause for the system's table ends without a Close
     bool readinessFresh = false;
     std::size_t heldBackCount = 0;
 };

@@ -44,12 +44,16 @@ int main()
     ServerState state;
     state.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     state.console = stdoutConsole();
-    state.udpSock = state.server.Init(SERVER_PORT);
-    if (state.udpSock == INVALID_SOCKET) {
-        const CServer::SetupFailure& failure = state.server.setupFailure;
-        printSetupFailure(Console{stderr, state.console.utf8}, SERVER_PORT, failure.call, failure.error);
+    const CServer::SetupReport setup = state.server.Init(SERVER_PORT);
+    const Console errors{stderr, state.console.utf8};
+    if (setup.fatal) {
+        printSetupFailure(errors, SERVER_PORT, setup.fatal->call, setup.fatal->error);
         return 1;
     }
+    if (setup.datagramPort) {
+        printDatagramPortFailure(errors, SERVER_PORT, setup.datagramPort->call, setup.datagramPort->error);
+    }
+    state.udpSock = state.server.udpSock;
     printBanner(state.console);
     state.lastNpcTick = 0;
     std::srand(static_cast<unsigned>(state.clock()));

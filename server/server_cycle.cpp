@@ -173,7 +173,7 @@ bool RunCycle(ServerState& state)
             state.loggedOut.push_back(static_cast<std::uint32_t>(entry->id));
             entry = state.players.erase(entry);
             break;
-        default:
+        case RECV_NOTHING:
             ++entry;
             break;
         }

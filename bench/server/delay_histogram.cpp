@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/monotonic_clock.h"
+
 DelayHistogram::DelayHistogram() : buckets(BUCKETS, 0) {}
 
 void DelayHistogram::add(std::int64_t ns)
@@ -33,7 +35,7 @@ double DelayHistogram::percentileMs(double fraction) const
     for (std::size_t i = 0; i < BUCKETS; ++i) {
         seen += buckets[i];
         if (seen >= wanted) {
-            const double edgeMs = static_cast<double>((static_cast<std::int64_t>(i) + 1) * BUCKET_NS) / 1e6;
+            const double edgeMs = static_cast<double>((static_cast<std::int64_t>(i) + 1) * BUCKET_NS) / NS_PER_MS;
             return std::min(edgeMs, maxMs());
         }
     }
@@ -42,5 +44,5 @@ double DelayHistogram::percentileMs(double fraction) const
 
 double DelayHistogram::maxMs() const
 {
-    return static_cast<double>(maxNs) / 1e6;
+    return static_cast<double>(maxNs) / NS_PER_MS;
 }

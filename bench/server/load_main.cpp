@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "shared/monotonic_clock.h"
 #include "load_run.h"
 #include "server_process.h"
 
@@ -63,7 +63,7 @@ Snapshot snapshot(const ServerProcess& server, const Ledger* ledger)
 
 void fillWindow(Result& result, const Snapshot& from, const Snapshot& to)
 {
-    result.seconds = static_cast<double>(to.ns - from.ns) / 1e9;
+    result.seconds = static_cast<double>(to.ns - from.ns) / NS_PER_SECOND;
     result.recordsPerSecond = static_cast<double>(to.records - from.records) / result.seconds;
     result.datagramsPerSecond = static_cast<double>(to.datagrams - from.datagrams) / result.seconds;
     result.cpuPercent = 100.0 * (to.cpu - from.cpu) / result.seconds;
@@ -184,7 +184,7 @@ Result silentPlayer(const Options& options)
                 return true;
             };
             run.run(300.0, true, loggedOut);
-            const double after = static_cast<double>(monotonicNs() - start) / 1e9;
+            const double after = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
             char note[120];
             if (loggedOut()) {
                 std::snprintf(note, sizeof note, "silent player logged out after %.1f s; ", after);
@@ -204,7 +204,7 @@ Result storm(const Options& options)
                            const std::int64_t start = monotonicNs();
                            run.startStorm(STORM, 20);
                            run.run(300.0, true, [&] { return run.stormDone(); });
-                           const double took = static_cast<double>(monotonicNs() - start) / 1e9;
+                           const double took = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
                            run.run(2.0, true);
                            std::uint64_t fewestLogins = UINT64_MAX;
                            std::uint64_t fewestLogouts = UINT64_MAX;

@@ -6,12 +6,18 @@
 
 #include <algorithm>
 
-#include "clock.h"
+#include "shared/monotonic_clock.h"
 
 namespace {
 
 constexpr int MAX_EVENTS = 512;
 constexpr std::uint64_t KIND_BITS = 2;
+
+// Walker i draws from seed + i. The silent player and the flooder draw from
+// offsets far past any run's number of walkers, so that neither repeats a
+// walker's draws; any such offsets would do.
+constexpr std::uint32_t SILENT_SEED_OFFSET = 7777;
+constexpr std::uint32_t FLOODER_SEED_OFFSET = 9999;
 
 }  // namespace
 
@@ -102,7 +108,7 @@ void LoadRun::countBroadcastsFromHere()
 
 std::int32_t LoadRun::addSilentPlayer(double timeoutSeconds)
 {
-    auto player = std::make_unique<SimPlayer>(Role::Silent, 0, walkers, seed + 7777);
+    auto player = std::make_unique<SimPlayer>(Role::Silent, 0, walkers, seed + SILENT_SEED_OFFSET);
     if (!player->startConnect(port)) {
         return 0;
     }
@@ -123,7 +129,7 @@ std::int32_t LoadRun::addSilentPlayer(double timeoutSeconds)
 
 bool LoadRun::addFlooder(double timeoutSeconds)
 {
-    auto player = std::make_unique<SimPlayer>(Role::Flooder, 0, walkers, seed + 9999);
+    auto player = std::make_unique<SimPlayer>(Role::Flooder, 0, walkers, seed + FLOODER_SEED_OFFSET);
     if (!player->startConnect(port)) {
         return false;
     }

@@ -2,11 +2,9 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "support/free_port.h"
@@ -42,31 +40,6 @@ bool ServerProcess::alive() const
 double ServerProcess::cpuSeconds() const
 {
     return processCpuSeconds(process->pid());
-}
-
-double processCpuSeconds(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(file, line);
-    // The command name may hold blanks; the fields after it are plain numbers.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) {
-        return 0.0;
-    }
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    // Fields from the state on: state is field 3, utime 14, stime 15.
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) {
-            user = std::stoull(field);
-        } else if (number == 15) {
-            system = std::stoull(field);
-        }
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long ServerProcess::statusField(const char* name) const

@@ -6,10 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "support/process_stats.h"
 #include "support/waystation_process.h"
-
-// User plus system time a process has used so far, in seconds; 0 when it cannot be read.
-double processCpuSeconds(pid_t pid);
 
 // The real waystation binary, started fresh for a scenario with its console
 // on a pipe, and killed at the end. Reads what the kernel counts for it.

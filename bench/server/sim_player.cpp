@@ -14,6 +14,7 @@
 
 #include "clock.h"
 #include "shared/world_map.h"
+#include "support/record_checks.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ constexpr Direction DIRECTIONS[] = {
     {MSG_RIGHT, FACE_RIGHT, 1, 0},
 };
 
-bool validFacing(std::int32_t dir)
-{
-    return dir == FACE_DOWN || dir == FACE_LEFT || dir == FACE_RIGHT || dir == FACE_UP;
-}
-
 std::int64_t uniformNs(std::mt19937& random, std::int64_t lowMs, std::int64_t highMs)
 {
     return std::uniform_int_distribution<std::int64_t>(lowMs, highMs)(random) * NS_PER_MS;
@@ -49,10 +45,7 @@ std::int64_t uniformNs(std::mt19937& random, std::int64_t lowMs, std::int64_t hi
 
 std::string describe(const char* what, const Player& record)
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s: type %d id %d npcId %d x %d y %d life %d dir %d", what, record.type,
-                  record.id, record.npcId, record.x, record.y, record.life, record.dir);
-    return line;
+    return std::string(what) + ": " + describeRecord(record);
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
 {
     switch (phase) {
     case Phase::AwaitLogin:
-        if (record.type != MSG_LOGIN || record.id <= 0 || !isWalkableOnMap(record.x, record.y) || record.life != 0) {
+        if (record.type != MSG_LOGIN || !fieldsInRange(record)) {
             ledger.fault(describe("first record is not a login", record));
             return;
         }
@@ -195,8 +188,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
         return;
     case Phase::Listing:
         if (record.type == MSG_LIST) {
-            if (record.id <= 0 || record.id == id || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
-                !others.insert(record.id).second) {
+            if (!fieldsInRange(record) || record.id == id || !others.insert(record.id).second) {
                 ledger.fault(describe("bad list record", record));
             }
             ++listed;
@@ -206,8 +198,7 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
         [[fallthrough]];
     case Phase::Npcs:
         if (record.type == MSG_NPC) {
-            if (record.npcId <= lastNpcId || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) ||
-                record.life != 0 || !validFacing(record.dir)) {
+            if (record.npcId <= lastNpcId || !fieldsInRange(record)) {
                 ledger.fault(describe("bad npc record", record));
             }
             lastNpcId = record.npcId;
@@ -223,12 +214,13 @@ void SimPlayer::handle(const Player& record, std::int64_t now, Ledger& ledger)
 
 void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& ledger)
 {
-    // A storm client joined in the middle of everything: it checks only that
-    // each record is one the server may send.
+    if (!fieldsInRange(record)) {
+        ledger.fault(describe("unexpected record", record));
+        return;
+    }
+    // A storm client joined in the middle of everything: it checks only each
+    // record by itself.
     if (role != Role::Walker) {
-        if (!isServerCode(record.type)) {
-            ledger.fault(describe("unexpected record", record));
-        }
         return;
     }
     const auto walkerOf = [&](std::int32_t playerId) -> const std::size_t* {
@@ -237,8 +229,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
     };
     switch (record.type) {
     case MSG_LOGIN:
-        if (record.id <= 0 || record.id == id || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
-            !others.insert(record.id).second) {
+        if (record.id == id || !others.insert(record.id).second) {
             ledger.fault(describe("bad login of another player", record));
         }
         ++othersJoined;
@@ -251,15 +242,11 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
         ++logouts;
         return;
     case MSG_NPC_MOVE:
-        if (record.npcId < 0 || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
-            !validFacing(record.dir) || record.text[0] != '\0') {
-            ledger.fault(describe("bad npc move", record));
-        }
         ++npcMoves;
         return;
     case MSG_MOVE: {
         const std::size_t* mover = walkerOf(record.id);
-        if (mover == nullptr || nextStep[*mover] >= ledger.steps[*mover].size() || record.text[0] != '\0') {
+        if (mover == nullptr || nextStep[*mover] >= ledger.steps[*mover].size()) {
             ledger.fault(describe("move nobody sent", record));
             return;
         }
@@ -311,9 +298,7 @@ void SimPlayer::handleInWorld(const Player& record, std::int64_t now, Ledger& le
     }
     case MSG_HIT:
     case MSG_DEATH:
-        // Every hit kills: life 0 and a respawn tile in rows 2 to 41.
-        if ((record.id != id && others.count(record.id) == 0) || record.life != 0 ||
-            !isWalkableOnMap(record.x, record.y) || record.y < 2 || record.y > 41) {
+        if (record.id != id && others.count(record.id) == 0) {
             ledger.fault(describe("bad hit or death", record));
             return;
         }

@@ -103,8 +103,11 @@ public:
         state.clock = [this] { return now; };
         // The receive limit runs on the same fake time, so an input always
         // plays out alike.
-        state.server.receiveClock = [this] { return now * NS_PER_SECOND; };
-        state.udpSock = state.server.Init(0);
+        state.server.timerClock = [this] { return now * NS_PER_SECOND; };
+        if (state.server.Init(0).fatal) {
+            fail("the server could not take a port");
+        }
+        state.udpSock = state.server.udpSock;
         port = ntohs(state.server.localAddr.sin_port);
         std::srand(1);
         placeNpcs(state.npcs);

@@ -36,6 +36,9 @@ TEST(Console, WritesTheLinesInUtf8)
               utf8(u8"Socket = 12 がログアウトしました \n"));
     EXPECT_EQ(written(true, [](const Console& c) { printSetupFailure(c, 9850, "listen", EADDRINUSE); }),
               utf8(u8"ポート 9850 で待ち受けできません: listen: ") + std::strerror(EADDRINUSE) + "\n");
+    EXPECT_EQ(written(true, [](const Console& c) { printDatagramPortFailure(c, 9850, "bind", EADDRINUSE); }),
+              utf8(u8"ポート 9850 (UDP) で待ち受けできません。TCP だけで続けます: bind: ") +
+                  std::strerror(EADDRINUSE) + "\n");
 }
 
 TEST(Console, WritesTheCp932BytesForAShiftJisConsole)
@@ -45,6 +48,9 @@ TEST(Console, WritesTheCp932BytesForAShiftJisConsole)
     EXPECT_EQ(written(false, [](const Console& c) { printLogout(c, 12); }), "Socket = 12 がログアウトしました \n");
     EXPECT_EQ(written(false, [](const Console& c) { printSetupFailure(c, 9850, "bind", EACCES); }),
               std::string("ポート 9850 で待ち受けできません: bind: ") + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(written(false, [](const Console& c) { printDatagramPortFailure(c, 9850, "bind", EACCES); }),
+              std::string("ポート 9850 (UDP) で待ち受けできません。TCP だけで続けます: bind: ") + std::strerror(EACCES) +
+                  "\n");
     EXPECT_EQ(written(false, printBanner).substr(0, 4), "\x83\x54\x81\x5b");  // "サー" in CP932
 }
 

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ServerTest::SetUp();
-        state.server.receiveClock = [this] { return clockNs; };
+        state.server.timerClock = [this] { return clockNs; };
     }
 
     std::int64_t interval() const { return NS_PER_SECOND / state.server.receiveLimit.perSecond; }

@@ -7,7 +7,10 @@ void ServerTest::SetUp()
     consoleOut = open_memstream(&consoleBuffer, &consoleSize);
     state.console = Console{consoleOut, true};
     state.clock = [this] { return now; };
-    state.udpSock = state.server.Init(0);
+    // The datagram socket may miss the port, which another program can hold
+    // for UDP alone; its datagrams then leave from another.
+    ASSERT_FALSE(state.server.Init(0).fatal);
+    state.udpSock = state.server.udpSock;
     port = ntohs(state.server.localAddr.sin_port);
     ASSERT_NE(port, 0);
     // No tick until a test asks for one.

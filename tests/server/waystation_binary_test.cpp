@@ -55,27 +55,51 @@ TEST(WaystationBinary, GreetsAClientOnPort9850AndLogsTheConnection)
         << server.console();
 }
 
-TEST(WaystationBinary, EndsWithOneLineOnStandardErrorWhenItsPortIsTaken)
+TEST(WaystationBinary, EndsWithOneLineOnStandardErrorWhenItsTcpPortIsTaken)
 {
-    const struct {
-        const char* taker;
-        int (*take)(std::uint16_t);
-    } cases[] = {
-        {"a TCP listener", [](std::uint16_t port) { return listenOnLoopback(port, 1); }},
-        {"a UDP socket", udpOnLoopback},
-    };
-    for (const auto& taken : cases) {
-        SCOPED_TRACE(taken.taker);
-        ASSERT_TRUE(waitForFreePort(SERVER_PORT));
-        const int holder = taken.take(SERVER_PORT);
-        ASSERT_GE(holder, 0);
+    ASSERT_TRUE(waitForFreePort(SERVER_PORT));
+    const int holder = listenOnLoopback(SERVER_PORT, 1);
+    ASSERT_GE(holder, 0);
 
-        WaystationProcess server(WAYSTATION_PATH, ServerInput::DevNull, {}, ServerErrors::Captured);
-        ASSERT_TRUE(server.started());
-        EXPECT_EQ(server.waitForExit(), 1);
-        EXPECT_EQ(server.errors(),
-                  utf8(u8"ポート 9850 で待ち受けできません: bind: ") + std::strerror(EADDRINUSE) + "\n");
-        EXPECT_EQ(server.console(), "") << "no banner for a server that cannot be reached";
-        close(holder);
-    }
+    WaystationProcess server(WAYSTATION_PATH, ServerInput::DevNull, {}, ServerErrors::Captured);
+    ASSERT_TRUE(server.started());
+    EXPECT_EQ(server.waitForExit(), 1);
+    EXPECT_EQ(server.errors(), utf8(u8"ポート 9850 で待ち受けできません: bind: ") + std::strerror(EADDRINUSE) + "\n");
+    EXPECT_EQ(server.console(), "") << "no banner for a server that cannot be reached";
+    close(holder);
+}
+
+TEST(WaystationBinary, RunsOnTcpAloneWithOneLineOnStandardErrorWhenOnlyItsUdpPortIsTaken)
+{
+    ASSERT_TRUE(waitForFreePort(SERVER_PORT));
+    const int holder = udpOnLoopback(SERVER_PORT);
+    ASSERT_GE(holder, 0);
+
+    WaystationProcess server(WAYSTATION_PATH, ServerInput::DevNull, {}, ServerErrors::Captured);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(server.waitForConsole(
+        utf8(u8"サーバ待ち受け状態です\nクライアントプログラムを起動してください\n")))
+        << server.console() << server.errors();
+    EXPECT_EQ(server.errors(), utf8(u8"ポート 9850 (UDP) で待ち受けできません。TCP だけで続けます: bind: ") +
+                                   std::strerror(EADDRINUSE) + "\n");
+
+    // It plays: a step comes back over TCP, and its datagram copy still
+    // reaches the player's own address.
+    TestClient client(SERVER_PORT, {.udp = true});
+    const std::optional<Player> login = client.receive();
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->type, MSG_LOGIN);
+    client.send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));
+    std::optional<Player> move;
+    do {
+        move = client.receive();
+    } while (move && move->type != MSG_MOVE);
+    ASSERT_TRUE(move) << "the step was not relayed";
+    EXPECT_EQ(move->id, login->id);
+    EXPECT_EQ(move->x, 11);
+    // The datagram left first, so it is there by the time the TCP copy is.
+    const std::optional<Player> datagram = client.receiveDatagram();
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(std::memcmp(&*datagram, &*move, sizeof(Player)), 0);
+    close(holder);
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "live_server.h"
 #include "test_client.h"
 #include "watcher.h"
+#include "support/process_stats.h"
 #include "support/utf8_text.h"
 
 namespace {
@@ -324,24 +324,13 @@ unsigned long softDescriptorLimit(pid_t pid)
     return 0;
 }
 
-// The processor time the process has used, user and system, in seconds.
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all;
-    std::getline(stat, all);
-    // The fields after the command's closing parenthesis, from the state on:
-    // user time and system time are the 12th and 13th of them.
-    std::istringstream fields(all.substr(all.rfind(')') + 2));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i) {
-        fields >> skipped;
-    }
-    double user = 0;
-    double system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+// The most processor time the server may use while it should be waiting, as
+// a share of the time waited. A spinning server burns a whole core, a share of
+// 1; waiting as it should, it uses about 0.03 under a chat flood and 0.01
+// with connections held in the listen queue (0.08 and 0.01 in the sanitizer
+// build). A quarter lies well apart from both, so a slow or busy machine does
+// not fail these tests and a spin does not pass them.
+constexpr double MOST_CPU_SHARE_WHILE_WAITING = 0.25;
 
 constexpr rlim_t HARD_DESCRIPTOR_LIMIT = 64;
 
@@ -372,7 +361,7 @@ TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAs
     ASSERT_TRUE(second.pumpUntil([&] { return second.others.size() == 1 + free; }));
 
     // While they wait, the server idles and those in keep playing.
-    const double cpuBefore = cpuSeconds(server.pid());
+    const double cpuBefore = processCpuSeconds(server.pid());
     const std::int64_t start = monotonicNs();
     for (int round = 0; round < 20; ++round) {
         first.chat();
@@ -382,8 +371,8 @@ TEST_F(LiveDescriptorLimit, ConnectionsPastTheLimitWaitWithoutSpinningAndLogInAs
         usleep(100000);
     }
     const double waited = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
-    const double used = cpuSeconds(server.pid()) - cpuBefore;
-    EXPECT_LT(used, waited / 4) << "processor seconds used in " << waited << " s of waiting connections";
+    const double used = processCpuSeconds(server.pid()) - cpuBefore;
+    EXPECT_LT(used, waited * MOST_CPU_SHARE_WHILE_WAITING) << "processor seconds used in " << waited << " s of waiting connections";
     EXPECT_EQ(first.others.size(), 1 + free) << "nobody more was let in";
     EXPECT_TRUE(crowd[free]->nothingPending()) << "the first one waiting has no login yet";
 
@@ -414,7 +403,7 @@ TEST_F(LiveFaults, AChatFloodIsHeldBackWithoutSpinningAndNobodyIsDropped)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&line);
     std::size_t offset = 0;  // bytes of the current line already sent
     std::size_t echoes = 0;
-    const double cpuBefore = cpuSeconds(server.pid());
+    const double cpuBefore = processCpuSeconds(server.pid());
     const std::int64_t start = monotonicNs();
     while (monotonicNs() - start < 2 * NS_PER_SECOND) {
         for (std::size_t taken; (taken = flooder.sendWithoutWaiting(bytes + offset, RECORD_SIZE - offset)) > 0;) {
@@ -426,8 +415,8 @@ TEST_F(LiveFaults, AChatFloodIsHeldBackWithoutSpinningAndNobodyIsDropped)
         usleep(10000);
     }
     const double flooded = static_cast<double>(monotonicNs() - start) / NS_PER_SECOND;
-    const double used = cpuSeconds(server.pid()) - cpuBefore;
-    EXPECT_LT(used, flooded / 4) << "processor seconds used in " << flooded << " s of flooding";
+    const double used = processCpuSeconds(server.pid()) - cpuBefore;
+    EXPECT_LT(used, flooded * MOST_CPU_SHARE_WHILE_WAITING) << "processor seconds used in " << flooded << " s of flooding";
     EXPECT_GT(watcher.chatsFrom(flooderId).size(), 0u);
     EXPECT_GT(echoes, 0u);
     EXPECT_EQ(watcher.others.count(flooderId), 1u) << "the flooder was dropped";

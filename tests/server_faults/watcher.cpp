@@ -6,28 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/world_map.h"
+#include "support/record_checks.h"
 
 namespace {
-
-// Login and respawn tiles: walkable, in rows 2 to 41.
-bool startTile(std::int32_t column, std::int32_t row)
-{
-    return isWalkableOnMap(column, row) && row >= 2 && row <= 41;
-}
-
-bool facing(std::int32_t dir)
-{
-    return dir == FACE_DOWN || dir == FACE_LEFT || dir == FACE_RIGHT || dir == FACE_UP;
-}
-
-std::string describe(const Player& record)
-{
-    char line[128];
-    std::snprintf(line, sizeof line, "type %d id %d npcId %d x %d y %d life %d dir %d", record.type, record.id,
-                  record.npcId, record.x, record.y, record.life, record.dir);
-    return line;
-}
 
 std::string textOf(const Player& record)
 {
@@ -39,19 +20,17 @@ std::string textOf(const Player& record)
 Watcher::Watcher(std::uint16_t port, const std::vector<std::int32_t>& already) : client(port)
 {
     const std::optional<Player> login = client.receive();
-    if (!login || login->type != MSG_LOGIN || login->id <= 0 || !startTile(login->x, login->y) ||
-        login->life != 0 || login->dir != FACE_DOWN) {
-        ADD_FAILURE() << "first record is not a sound login: " << (login ? describe(*login) : "none");
+    if (!login || login->type != MSG_LOGIN || !fieldsInRange(*login)) {
+        ADD_FAILURE() << "first record is not a sound login: " << (login ? describeRecord(*login) : "none");
         return;
     }
     id = login->id;
     everSeen.insert(id);
     for (const std::int32_t expected : already) {
         const std::optional<Player> listed = client.receive();
-        if (!listed || listed->type != MSG_LIST || listed->id != expected || !isWalkableOnMap(listed->x, listed->y) ||
-            listed->life != 0) {
+        if (!listed || listed->type != MSG_LIST || listed->id != expected || !fieldsInRange(*listed)) {
             ADD_FAILURE() << "expected the list record of " << expected << ", got "
-                          << (listed ? describe(*listed) : "none");
+                          << (listed ? describeRecord(*listed) : "none");
             return;
         }
         others.insert(expected);
@@ -106,9 +85,8 @@ void Watcher::check(const Player& record)
 {
     if (!inWorld) {
         if (record.type == MSG_NPC) {
-            if (record.npcId <= lastNpcId || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) ||
-                record.life != 0 || !facing(record.dir)) {
-                ADD_FAILURE() << "bad or out-of-order character record: " << describe(record);
+            if (record.npcId <= lastNpcId || !fieldsInRange(record)) {
+                ADD_FAILURE() << "bad or out-of-order character record: " << describeRecord(record);
             }
             lastNpcId = record.npcId;
             ++npcs;
@@ -116,36 +94,35 @@ void Watcher::check(const Player& record)
         }
         inWorld = true;
     }
+    if (!fieldsInRange(record)) {
+        ADD_FAILURE() << "record out of place or misaligned: " << describeRecord(record);
+        return;
+    }
     switch (record.type) {
     case MSG_LOGIN:
-        if (record.id <= 0 || record.id == id || !others.insert(record.id).second || !startTile(record.x, record.y) ||
-            record.life != 0 || record.dir != FACE_DOWN) {
-            ADD_FAILURE() << "bad login of another player: " << describe(record);
+        if (record.id == id || !others.insert(record.id).second) {
+            ADD_FAILURE() << "bad login of another player: " << describeRecord(record);
         }
         everSeen.insert(record.id);
         joined.push_back(record.id);
         return;
     case MSG_LOGOUT:
         if (others.erase(record.id) != 1) {
-            ADD_FAILURE() << "logout of a player not connected: " << describe(record);
+            ADD_FAILURE() << "logout of a player not connected: " << describeRecord(record);
         }
         left.push_back(record.id);
         return;
     case MSG_NPC_MOVE:
-        if (record.npcId < 0 || record.npcId > 98 || !isWalkableOnMap(record.x, record.y) || record.life != 0 ||
-            !facing(record.dir) || record.text[0] != '\0') {
-            ADD_FAILURE() << "bad character move: " << describe(record);
-        }
+        // Its fields are all there is to check.
         return;
     case MSG_MOVE:
-        // A step takes the tile its sender named, whatever it was.
-        if (!known(record.id) || record.text[0] != '\0') {
-            ADD_FAILURE() << "bad move: " << describe(record);
+        if (!known(record.id)) {
+            ADD_FAILURE() << "move of nobody: " << describeRecord(record);
         }
         return;
     case MSG_CHAT_TEXT:
         if (!known(record.id)) {
-            ADD_FAILURE() << "chat line of nobody: " << describe(record);
+            ADD_FAILURE() << "chat line of nobody: " << describeRecord(record);
             return;
         }
         chats[record.id].push_back(textOf(record));
@@ -158,18 +135,18 @@ void Watcher::check(const Player& record)
         return;
     case MSG_ATTACKING:
         if (!known(record.id)) {
-            ADD_FAILURE() << "attack of nobody: " << describe(record);
+            ADD_FAILURE() << "attack of nobody: " << describeRecord(record);
         }
         return;
     case MSG_HIT:
     case MSG_DEATH:
-        // Every hit kills: life 0 and a respawn tile.
-        if (!known(record.id) || record.life != 0 || !startTile(record.x, record.y)) {
-            ADD_FAILURE() << "bad hit or death: " << describe(record);
+        if (!known(record.id)) {
+            ADD_FAILURE() << "hit or death of nobody: " << describeRecord(record);
         }
         return;
     default:
-        ADD_FAILURE() << "record out of place or misaligned: " << describe(record);
+        // MSG_LIST and MSG_NPC after the login sequence.
+        ADD_FAILURE() << "record out of place: " << describeRecord(record);
         return;
     }
 }
