@@ -26,6 +26,7 @@
 #include "bench/server/load_run.h"
 #include "bench/server/server_process.h"
 #include "shared/monotonic_clock.h"
+#include "support/process_stats.h"
 #include "tests/e2e/game.h"
 
 namespace {

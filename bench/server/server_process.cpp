@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/free_port.h"
+#include "support/process_stats.h"
 
 ServerProcess::ServerProcess(std::string path) : path(std::move(path)) {}
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "support/process_stats.h"
 #include "support/waystation_process.h"
 
 // The real waystation binary, started fresh for a scenario with its console
