@@ -39,3 +39,11 @@ int udpOnLoopback(std::uint16_t port)
     }
     return udp;
 }
+
+std::uint16_t localPort(int socket)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+}

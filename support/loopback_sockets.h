@@ -15,3 +15,6 @@ int listenOnLoopback(std::uint16_t port, int backlog);
 // A UDP socket bound to 127.0.0.1 at the port, as the server's datagram
 // socket; -1 when it cannot bind.
 int udpOnLoopback(std::uint16_t port);
+
+// The port a socket is bound to; 0 when it has none.
+std::uint16_t localPort(int socket);

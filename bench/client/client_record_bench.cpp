@@ -66,14 +66,6 @@ bool writeAll(int socket, const std::vector<unsigned char>& bytes)
     return true;
 }
 
-std::uint16_t portOf(int listener)
-{
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,7 +87,7 @@ int main(int argc, char** argv)
 
     const int listener = listenOnLoopback(0, 1);
     CClient connection;
-    if (listener < 0 || !connection.Connect("127.0.0.1", portOf(listener))) {
+    if (listener < 0 || !connection.Connect("127.0.0.1", localPort(listener))) {
         std::fprintf(stderr, "no loopback connection\n");
         return 1;
     }

@@ -54,7 +54,10 @@ int openDescriptors()
     return count;
 }
 
-class ConnectedClient : public testing::Test {
+// A client connected to a stand-in server that holds the server's datagram
+// port or leaves it free.
+template <DatagramPort datagramPort>
+class ClientWithStandIn : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -64,13 +67,16 @@ protected:
         ASSERT_TRUE(server.acceptClient());
     }
 
+    StandInServer server{datagramPort};
+    CClient client;
+};
+
+class ConnectedClient : public ClientWithStandIn<DatagramPort::Held> {
+protected:
     ReceiveResult receive(std::vector<unsigned char>& buffer, int& count)
     {
         return client.Recv(buffer.data(), static_cast<int>(buffer.size()), count);
     }
-
-    StandInServer server;
-    CClient client;
 };
 
 TEST_F(ConnectedClient, ExchangesRecordsBothWaysOnePerReceive)
@@ -188,14 +194,6 @@ bool strangerDatagramRefused(const sockaddr_in& to, const Player& record)
     return refused;
 }
 
-std::uint16_t localPort(int socket)
-{
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
-    return ntohs(local.sin_port);
-}
-
 TEST_F(ConnectedClient, DatagramSocketWhoseBindFailedHasNoPort)
 {
     // The stand-in holds the server's datagram port, as the server does, so
@@ -214,19 +212,7 @@ TEST_F(ConnectedClient, DatagramSocketWhoseBindFailedHasNoPort)
 // Nothing holds the server's datagram port, so the client's bind to it
 // succeeds: the client's socket is bound to the server's address and port,
 // connected to them, and strangers can address it there.
-class ClientBoundToTheServersDatagramPort : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetFakeKit();
-        ASSERT_TRUE(server.ready()) << "port 9850 is taken by another process";
-        ASSERT_TRUE(client.Connect("127.0.0.1", SERVER_PORT));
-        ASSERT_TRUE(server.acceptClient());
-    }
-
-    StandInServer server{DatagramPort::Free};
-    CClient client;
-};
+class ClientBoundToTheServersDatagramPort : public ClientWithStandIn<DatagramPort::Free> {};
 
 TEST_F(ClientBoundToTheServersDatagramPort, TakesWholeRecordsFromTheServersAddressAndPortAlone)
 {
