@@ -21,7 +21,6 @@
 #include "shared/monotonic_clock.h"
 #include "support/loopback_sockets.h"
 #include "support/stand_in_server.h"
-#include "support/udp_sockets.h"
 #include "tests/client_net/polling.h"
 
 namespace {
@@ -249,7 +248,12 @@ TEST_F(ClientBoundToTheServersDatagramPort, TakesNoRecordFromAnotherSender)
     int count = -7;
     EXPECT_EQ(client.RecvUdp(buffer.data(), RECORD_SIZE, count), RECV_NOTHING);
     EXPECT_EQ(count, -7);
-    EXPECT_TRUE(ownUdpSocketConnectedTo(serverAddress)) << "connected to the server's address and port";
+    sockaddr_in peer{};
+    socklen_t peerSize = sizeof peer;
+    ASSERT_EQ(getpeername(server.clientDatagramSocket(), reinterpret_cast<sockaddr*>(&peer), &peerSize), 0)
+        << "connected";
+    EXPECT_EQ(peer.sin_addr.s_addr, serverAddress.sin_addr.s_addr);
+    EXPECT_EQ(peer.sin_port, serverAddress.sin_port);
 }
 
 // The server's side reads nothing until told to, through a small receive
