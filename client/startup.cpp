@@ -130,22 +130,18 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
 }
 
 // Reads the datagrams waiting, each record dispatched as it is read, until
-// none waits or the frame's bound is reached. Gives how many were read; a
-// dropped datagram counts too, so a failing socket cannot hold the frame.
+// none waits, a receive fails or the frame's bound is reached; gives how many
+// were read. A failed receive (a dropped datagram, or a socket that could not
+// be made) ends the reading for this frame, so a failing socket costs one
+// call a frame and never holds back the TCP records or the close.
 int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
 {
     int taken = 0;
     int count = 0;
-    while (taken < RECORDS_PER_FRAME) {
-        const ReceiveResult received = connection.RecvUdp(ioBuf, RECORD_SIZE, count);
-        if (received == RECV_NOTHING) {
-            break;
-        }
+    while (taken < RECORDS_PER_FRAME && connection.RecvUdp(ioBuf, RECORD_SIZE, count) == RECV_RECORD) {
         ++taken;
-        if (received == RECV_RECORD) {
-            AddChatLine("UDP受信");
-            DispatchRecord(ioBuf);
-        }
+        AddChatLine("UDP受信");
+        DispatchRecord(ioBuf);
     }
     return taken;
 }
@@ -165,7 +161,8 @@ void EnterFrameLoop()
 // records before the close have been handled.
 bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
 {
-    for (int taken = takeWaitingDatagrams(connection, ioBuf); taken < RECORDS_PER_FRAME; ++taken) {
+    int taken = takeWaitingDatagrams(connection, ioBuf);
+    while (taken < RECORDS_PER_FRAME) {
         int count = 0;
         switch (connection.Recv(ioBuf, RECORD_SIZE, count)) {
         case RECV_NOTHING:
@@ -174,6 +171,7 @@ bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
             return false;
         case RECV_RECORD:
             DispatchRecord(ioBuf);
+            ++taken;
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include "client/startup.h"
 #include "client_game_fixture.h"
 #include "shared/world_map.h"
+#include "support/descriptor_room.h"
 #include "support/stand_in_server.h"
 
 namespace {
@@ -478,6 +479,41 @@ TEST_F(ProgramTest, TheServerClosingTheConnectionShowsItsBoxBeforeTheFrameIsDraw
     EXPECT_EQ(framePump(), 2);
     const std::vector<std::string> logged = loggedLines();
     EXPECT_EQ(std::vector<std::string>(logged.end() - 2, logged.end()), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeHoldsBackNeitherARecordNorTheClose)
+{
+    startServer();
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    std::optional<DescriptorRoom> room;
+    int datagramSocket = 0;
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            // Before the address entry: room for the TCP socket alone.
+            room.emplace(1);
+            ASSERT_TRUE(room->set());
+        }
+        if (framePump() == 1) {
+            room->restore();
+            datagramSocket = server->clientDatagramSocket();
+            ASSERT_TRUE(server->acceptClient());
+            ASSERT_TRUE(server->sendRecord(chatText("hello")));
+            server->closeConnection();
+        }
+        if (framePump() > 1000) {
+            fakeKit.pumpsBeforeClose = 0;
+        }
+    };
+
+    EXPECT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(datagramSocket, -1) << "the client made its datagram socket";
+    EXPECT_EQ(fakeKit.messageBoxes, std::vector<std::string>{"サーバーから切断されました。"});
+    EXPECT_EQ(framePump(), 1) << "the record and the close are taken in the frame they arrive";
+    const std::vector<std::string> logged = loggedLines();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "hello");
 }
 
 TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)
