@@ -86,18 +86,19 @@ CServer::SetupReport CServer::Init(std::uint16_t port)
     socklen_t length = sizeof localAddr;
     getsockname(tcpSock, reinterpret_cast<sockaddr*>(&localAddr), &length);
 
+    SetupReport report;
     udpSock = socket(AF_INET, SOCK_DGRAM, 0);
     if (udpSock == INVALID_SOCKET) {
-        return fail("socket");
-    }
-    SetupReport report;
-    if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
+        report.datagramPort = failure("socket");
+    } else if (bind(udpSock, reinterpret_cast<const sockaddr*>(&localAddr), sizeof localAddr) != 0) {
         report.datagramPort = failure("bind");
     }
 
     unsigned long nonBlocking = 1;
     ioctlsocket(tcpSock, FIONBIO, &nonBlocking);
-    ioctlsocket(udpSock, FIONBIO, &nonBlocking);
+    if (udpSock != INVALID_SOCKET) {
+        ioctlsocket(udpSock, FIONBIO, &nonBlocking);
+    }
     watch(readiness, EPOLL_CTL_ADD, tcpSock, EPOLLIN);
     return report;
 }
@@ -246,6 +247,10 @@ bool CServer::Send(SOCKET socket, const void* buffer, int length)
 
 bool CServer::SendTo(SOCKET socket, const void* buffer, int length, sockaddr_in address)
 {
+    // A server whose datagram socket could not be made sends no copies.
+    if (socket == INVALID_SOCKET) {
+        return true;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     datagrams.push_back({socket, address, std::vector<std::uint8_t>(bytes, bytes + std::max(length, 0))});
     return true;

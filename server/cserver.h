@@ -34,10 +34,11 @@ public:
         int error = 0;
     };
 
-    // What Init could not do. A fatal failure leaves a server no client could
-    // reach. The datagram socket only sends, so a failed bind of it is no
-    // reason to stop: it stays unbound, and the system gives it a port of
-    // its choosing at the first send.
+    // What Init could not do. A fatal failure (the wait set, or the TCP
+    // socket, its bind or listen) leaves a server that cannot take a player.
+    // The datagram socket only sends, so failing to make or bind it is no
+    // reason to stop: a socket that could not be made sends no copies, and
+    // an unbound one sends from a port the system picks at the first send.
     struct SetupReport {
         std::optional<SetupFailure> fatal;
         std::optional<SetupFailure> datagramPort;
@@ -66,7 +67,8 @@ public:
     // to it has failed or it has been dropped. Flush sends them.
     bool Send(SOCKET socket, const void* buffer, int length);
 
-    // Queues one datagram for Flush; always true.
+    // Queues one datagram for Flush, or drops it when socket is
+    // INVALID_SOCKET; always true.
     bool SendTo(SOCKET socket, const void* buffer, int length, sockaddr_in address);
 
     void Close(SOCKET socket);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -8,9 +9,40 @@
 #include <vector>
 
 #include "server_fixture.h"
+#include "support/descriptor_room.h"
 #include "support/utf8_text.h"
 
 using Faults = ServerTest;
+
+// A server started with room for its wait set and its TCP socket alone, so
+// that its datagram socket cannot be made, as where datagram sockets are denied.
+class WithoutDatagramSocket : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        DescriptorRoom room(2);
+        ASSERT_TRUE(room.set());
+        ServerTest::SetUp();
+    }
+};
+
+TEST_F(WithoutDatagramSocket, ReportsTheSocketItCouldNotMakeAndPlaysOverTcp)
+{
+    ASSERT_TRUE(setup.datagramPort);
+    EXPECT_STREQ(setup.datagramPort->call, "socket");
+    EXPECT_EQ(setup.datagramPort->error, EMFILE);
+    EXPECT_EQ(state.udpSock, INVALID_SOCKET);
+
+    const std::int32_t mover = join({.udp = true});
+    clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));
+    EXPECT_TRUE(cycleAfterInput());
+    const std::optional<Player> move = clients[0]->receive();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->type, MSG_MOVE);
+    EXPECT_EQ(move->id, mover);
+    EXPECT_EQ(move->x, 11);
+    EXPECT_FALSE(clients[0]->receiveDatagram()) << "no copy without a datagram socket";
+}
 
 TEST_F(Faults, RecordSplitAcrossTwoSendsIsHandledOnceWhole)
 {

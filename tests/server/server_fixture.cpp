@@ -9,7 +9,8 @@ void ServerTest::SetUp()
     state.clock = [this] { return now; };
     // The datagram socket may miss the port, which another program can hold
     // for UDP alone; its datagrams then leave from another.
-    ASSERT_FALSE(state.server.Init(0).fatal);
+    setup = state.server.Init(0);
+    ASSERT_FALSE(setup.fatal);
     state.udpSock = state.server.udpSock;
     port = ntohs(state.server.localAddr.sin_port);
     ASSERT_NE(port, 0);

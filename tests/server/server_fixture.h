@@ -29,6 +29,7 @@ protected:
 
     std::int64_t now = 1000;
     ServerState state;
+    CServer::SetupReport setup;
     std::uint16_t port = 0;
     std::vector<std::unique_ptr<TestClient>> clients;
 
