@@ -37,8 +37,8 @@ bool CClient::Connect(const char* address, int port)
     }
 
     // The datagram socket is bound to the server's own address and port,
-    // which fails wherever the server runs (its own socket holds the port,
-    // or the address is another machine's). It then stays unbound: with no
+    // which fails where the server's own socket holds the port or the
+    // address is another machine's. It then stays unbound: with no
     // port, nothing reaches it, and the server's copies, sent to this
     // connection's TCP port, are never read. Connecting it would give it a
     // port of the system's choosing, which can be that TCP port. A socket

@@ -7,10 +7,13 @@
 #include "shared/player.h"
 
 // The client's one connection to the server: a TCP socket carrying 128-byte
-// records both ways, and a UDP socket read once a frame, before the TCP
-// records. The UDP socket takes datagrams from the server's address and port
-// alone; wherever the server runs its bind there fails and it has no port, so
-// no datagram reaches it and the moves come by TCP alone.
+// records both ways, and a UDP socket read each frame before the TCP records,
+// until nothing waits there or a receive fails. The UDP socket is bound to the
+// server's address and port and, only when that bind succeeds, connected
+// there, so it takes datagrams from that address and port alone; after a
+// failed bind it has no port and nothing reaches it. The server sends its
+// datagram copies to this connection's TCP port, so either way the moves come
+// by TCP.
 class CClient {
 public:
     CClient();

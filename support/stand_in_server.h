@@ -2,8 +2,9 @@
 
 // A stand-in for the server on 127.0.0.1:9850 in the client's tests, worked
 // by hand in the test's own process: a TCP listener for the client's one
-// connection and, as the server has, a datagram socket on the same address
-// and port. A call that waits gives up after 5 s.
+// connection and, when it holds the datagram port as the server does, a
+// datagram socket on the same address and port. A call that waits gives up
+// after 5 s.
 
 #include <cstddef>
 
