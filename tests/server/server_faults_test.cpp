@@ -14,6 +14,21 @@
 
 using Faults = ServerTest;
 
+namespace {
+
+// The next record the client receives is the mover's step, stored at (x, y).
+void expectMove(TestClient& client, std::int32_t mover, std::int32_t x, std::int32_t y)
+{
+    const std::optional<Player> move = client.receive();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->type, MSG_MOVE);
+    EXPECT_EQ(move->id, mover);
+    EXPECT_EQ(move->x, x);
+    EXPECT_EQ(move->y, y);
+}
+
+}  // namespace
+
 // A server started with room for its wait set and its TCP socket alone, so
 // that its datagram socket cannot be made, as where datagram sockets are denied.
 class WithoutDatagramSocket : public ServerTest {
@@ -36,11 +51,7 @@ TEST_F(WithoutDatagramSocket, ReportsTheSocketItCouldNotMakeAndPlaysOverTcp)
     const std::int32_t mover = join({.udp = true});
     clients[0]->send(record(MSG_RIGHT, 10, 20, FACE_RIGHT));
     EXPECT_TRUE(cycleAfterInput());
-    const std::optional<Player> move = clients[0]->receive();
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->type, MSG_MOVE);
-    EXPECT_EQ(move->id, mover);
-    EXPECT_EQ(move->x, 11);
+    expectMove(*clients[0], mover, 11, 20);
     EXPECT_FALSE(clients[0]->receiveDatagram()) << "no copy without a datagram socket";
 }
 
@@ -56,12 +67,7 @@ TEST_F(Faults, RecordSplitAcrossTwoSendsIsHandledOnceWhole)
 
     clients[0]->sendBytes(bytes + 50, sizeof step - 50);
     EXPECT_TRUE(cycleAfterInput());
-    const std::optional<Player> move = clients[0]->receive();
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->type, MSG_MOVE);
-    EXPECT_EQ(move->id, mover);
-    EXPECT_EQ(move->x, 11);
-    EXPECT_EQ(move->y, 20);
+    expectMove(*clients[0], mover, 11, 20);
 }
 
 TEST_F(Faults, TwoRecordsInOneSendAreHandledOnePerCycle)
