@@ -23,7 +23,7 @@
 #include "client/own_movement.h"
 #include "client/world_drawing.h"
 #include "shared/monotonic_clock.h"
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "client/startup.h"
 #include "shared/monotonic_clock.h"
 #include "shared/player.h"
-#include "tests/kit/xvfb_display.h"
 #include "support/loopback_sockets.h"
+#include "support/xvfb_display.h"
 
 namespace {
 

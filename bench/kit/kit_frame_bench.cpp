@@ -14,8 +14,8 @@
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/frame_pacer.h"
 #include "client/kit/kit_sdl/kit_state.h"
-#include "tests/kit/png_fixture.h"
-#include "tests/kit/xvfb_display.h"
+#include "support/png_fixture.h"
+#include "support/xvfb_display.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "shared/world_map.h"
-#include "tests/e2e/game.h"
-#include "tests/e2e/raw_peer.h"
-#include "tests/e2e/screen_text.h"
-#include "tests/e2e/waiting.h"
-#include "tests/e2e/walking.h"
+#include "support/game.h"
 #include "support/player_records.h"
+#include "support/raw_peer.h"
+#include "support/screen_text.h"
 #include "support/utf8_text.h"
+#include "support/waiting.h"
+#include "tests/e2e/message_box.h"
+#include "tests/e2e/walking.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "shared/random_tile.h"
-#include "tests/e2e/game.h"
-#include "tests/e2e/raw_peer.h"
+#include "support/game.h"
+#include "support/raw_peer.h"
 
 bool operator==(const Tile& a, const Tile& b);
 

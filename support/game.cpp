@@ -1,12 +1,12 @@
-#include "tests/e2e/game.h"
+#include "support/game.h"
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "tests/e2e/waiting.h"
 #include "support/free_port.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -22,17 +22,6 @@ std::size_t characterCount(const std::string& utf8)
         count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
     }
     return count;
-}
-
-// A window not drawn yet is one colour all over.
-bool uniform(const Image& image)
-{
-    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
-        if (image.rgb[i] != image.rgb[i % 3]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -223,38 +212,4 @@ std::int32_t joinGame(GameClient& client, RawPeer& observer)
     const std::optional<std::size_t> login =
         observer.waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, SCREEN_WAIT_SECONDS, from);
     return login ? observer.records()[*login].id : 0;
-}
-
-std::optional<Image> referenceBox(const std::string& utf8)
-{
-    XServer x;
-    if (!x.ready()) {
-        return std::nullopt;
-    }
-    Launch launch;
-    launch.arguments = {REFERENCE_BOX_PATH, utf8};
-    launch.environment = {{"DISPLAY", x.name()}};
-    ChildProcess program(launch);
-    const std::optional<WindowId> box = x.waitForWindow("message", WINDOW_WAIT_SECONDS);
-    if (!box) {
-        return std::nullopt;
-    }
-    // Drawn once two looks in a row show the same.
-    std::optional<Image> shown;
-    const bool steady = eventually(
-        [&] {
-            std::optional<Image> now = x.capture(*box);
-            const bool same = now && shown && *now == *shown && !uniform(*now);
-            shown = std::move(now);
-            return same;
-        },
-        SCREEN_WAIT_SECONDS, 0.1);
-    dismissBox(x, *box);
-    program.waitForExit(SCREEN_WAIT_SECONDS);
-    return steady ? shown : std::nullopt;
-}
-
-bool dismissBox(XServer& x, WindowId box)
-{
-    return x.xdotool({"windowfocus", std::to_string(box)}) && x.xdotool({"key", "Return"});
 }

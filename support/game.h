@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/raw_peer.h"
-#include "tests/e2e/screen_text.h"
-#include "tests/e2e/x_server.h"
+#include "support/child_process.h"
+#include "support/raw_peer.h"
+#include "support/screen_text.h"
+#include "support/x_server.h"
 
 // A folder of its own under /tmp, removed with what it holds when the object goes.
 class TempFolder {
@@ -99,11 +99,3 @@ private:
 // Types 127.0.0.1 into a client waiting at its first prompt and returns the
 // connection id that the observer sees it log in with (0 on failure).
 std::int32_t joinGame(GameClient& client, RawPeer& observer);
-
-// The picture of an SDL information box with the caption "message" and the
-// text, shown by a small program of the tests in an X server of its own:
-// what the client's box with that text must look like.
-std::optional<Image> referenceBox(const std::string& utf8);
-
-// Presses Enter in the box, as a user who reads it and confirms.
-bool dismissBox(XServer& x, WindowId box);

@@ -1,4 +1,4 @@
-#include "tests/e2e/screen_text.h"
+#include "support/screen_text.h"
 
 #include <algorithm>
 

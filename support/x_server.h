@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 // Pixels of a window, 8-bit red, green and blue, row by row.
 struct Image {

@@ -1,10 +1,10 @@
-#include "tests/e2e/x_server.h"
+#include "support/x_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/waiting.h"
+#include "support/child_process.h"
+#include "support/waiting.h"
 
 namespace {
 

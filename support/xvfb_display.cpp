@@ -1,4 +1,4 @@
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/e2e/raw_peer.h"
+#include "support/raw_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/e2e/waiting.h"
 #include "support/player_records.h"
+#include "support/waiting.h"
 
 namespace {
 

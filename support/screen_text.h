@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "tests/e2e/x_server.h"
+#include "support/x_server.h"
 
 // Text as the client draws it, told apart by its pure white pixels: the log,
 // the chat entry line and the life labels are drawn in white (255, 255, 255),

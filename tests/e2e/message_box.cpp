@@ -1,0 +1,56 @@
+#include "tests/e2e/message_box.h"
+
+#include "support/child_process.h"
+#include "support/waiting.h"
+
+namespace {
+
+constexpr double WINDOW_WAIT_SECONDS = 30;
+constexpr double SCREEN_WAIT_SECONDS = 10;
+
+// A window not drawn yet is one colour all over.
+bool uniform(const Image& image)
+{
+    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
+        if (image.rgb[i] != image.rgb[i % 3]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Image> referenceBox(const std::string& utf8)
+{
+    XServer x;
+    if (!x.ready()) {
+        return std::nullopt;
+    }
+    Launch launch;
+    launch.arguments = {REFERENCE_BOX_PATH, utf8};
+    launch.environment = {{"DISPLAY", x.name()}};
+    ChildProcess program(launch);
+    const std::optional<WindowId> box = x.waitForWindow("message", WINDOW_WAIT_SECONDS);
+    if (!box) {
+        return std::nullopt;
+    }
+    // Drawn once two looks in a row show the same.
+    std::optional<Image> shown;
+    const bool steady = eventually(
+        [&] {
+            std::optional<Image> now = x.capture(*box);
+            const bool same = now && shown && *now == *shown && !uniform(*now);
+            shown = std::move(now);
+            return same;
+        },
+        SCREEN_WAIT_SECONDS, 0.1);
+    dismissBox(x, *box);
+    program.waitForExit(SCREEN_WAIT_SECONDS);
+    return steady ? shown : std::nullopt;
+}
+
+bool dismissBox(XServer& x, WindowId box)
+{
+    return x.xdotool({"windowfocus", std::to_string(box)}) && x.xdotool({"key", "Return"});
+}
