@@ -1,5 +1,8 @@
 #pragma once
 
+// Waiting for what another process or the kernel brings about: the condition
+// is looked at again and again until it holds or the time is up.
+
 #include <time.h>
 
 #include <functional>
