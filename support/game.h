@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ private:
 };
 
 // Waits until nothing listens on port 9850: another test run may hold it for a while.
-bool waitForFreePort(double seconds);
+bool waitForFreePort();
 
 // The real server, its console (UTF-8) in a file; killed when the object goes.
 class Server {
@@ -38,7 +39,7 @@ public:
     bool started() const { return process_->started(); }
     ChildProcess& process() { return *process_; }
     std::string console() const { return readFile(folder_.file("console.txt")); }
-    bool waitForConsole(const std::string& text, double seconds) const;
+    bool waitForConsole(const std::string& text) const;
 
 private:
     TempFolder folder_;
@@ -55,14 +56,25 @@ public:
     GameClient(const GameClient&) = delete;
     GameClient& operator=(const GameClient&) = delete;
 
-    // The X server runs, the program started and its window is shown.
+    // The X server runs, the program started and its window is shown; when
+    // not, waitFailure() says why.
     bool started() const { return window_ != 0; }
     XServer& x() { return *x_; }
     ChildProcess& process() { return *process_; }
     WindowId window() const { return window_; }
     std::string errors() const { return readFile(folder_.file("stderr.txt")); }
 
-    std::optional<Image> capture() { return x_->capture(window_); }
+    // A picture of the window, kept in words for waitFailure().
+    std::optional<Image> capture();
+
+    // Waits until the window shows what is awaited, looking every poll
+    // seconds.
+    bool waitForScreen(const std::string& awaited, const std::function<bool(const Image&)>& shows,
+                       double pollSeconds = 0.05);
+
+    // What the latest of this client's waits waited for and saw last, when
+    // it ran out; empty when it held.
+    const std::string& waitFailure() const { return waitFailure_; }
 
     bool type(const std::string& utf8);
     bool press(const std::string& key);
@@ -82,9 +94,8 @@ public:
     // client draws a text that the log should show.
     std::optional<TextMask> renderInEntry(const std::string& utf8);
 
-    // Waits until the log shows the texts on consecutive rows, the last one
-    // on the lowest row that holds text.
-    bool waitForLogLines(const std::vector<TextMask>& lines, double seconds);
+    // Waits until the log shows the texts on consecutive rows.
+    bool waitForLogLines(const std::vector<TextMask>& lines);
 
 private:
     // Waits until the chat entry line is empty, its caret at its left end.
@@ -94,6 +105,8 @@ private:
     std::unique_ptr<XServer> x_;
     std::unique_ptr<ChildProcess> process_;
     WindowId window_ = 0;
+    std::string lastScreen_ = "nothing yet";  // the last picture, described
+    std::string waitFailure_;
 };
 
 // Types 127.0.0.1 into a client waiting at its first prompt and returns the

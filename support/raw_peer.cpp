@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "support/player_records.h"
+#include "support/record_checks.h"
+#include "support/wait_limits.h"
 #include "support/waiting.h"
 
 namespace {
@@ -28,15 +30,42 @@ int connectToServer()
     return connection;
 }
 
+// The records from the index on, for a failure message: the last few, and
+// how many wanderers' steps came besides, which would drown the rest.
+std::string describeRecords(const std::vector<Player>& records, std::size_t from)
+{
+    constexpr std::size_t SHOWN = 10;
+    std::vector<std::size_t> others;
+    std::size_t wandererSteps = 0;
+    for (std::size_t i = from; i < records.size(); ++i) {
+        if (records[i].type == MSG_NPC_MOVE) {
+            ++wandererSteps;
+        } else {
+            others.push_back(i);
+        }
+    }
+    const std::size_t skipped = others.size() > SHOWN ? others.size() - SHOWN : 0;
+    std::string text = std::to_string(records.size() - from) + " records came from #" + std::to_string(from) + ", " +
+                       std::to_string(wandererSteps) + " of them wanderers' steps";
+    if (!others.empty()) {
+        text += "; the rest" + (skipped > 0 ? " (the last " + std::to_string(SHOWN) + ")" : std::string()) + ":";
+    }
+    for (std::size_t k = skipped; k < others.size(); ++k) {
+        text += (k > skipped ? "; #" : " #") + std::to_string(others[k]) + " " + describeRecord(records[others[k]]);
+    }
+    return text;
+}
+
 }  // namespace
 
 RawPeer::RawPeer()
 {
-    eventually([this] { return (socket_ = connectToServer()) >= 0; }, 10);
-    if (socket_ < 0) {
+    if (!eventually([this] { return (socket_ = connectToServer()) >= 0; }, CONNECT_WAIT_SECONDS)) {
+        waitFailure_ = waitedFor("the server on 127.0.0.1 port 9850 to take a connection", CONNECT_WAIT_SECONDS);
         return;
     }
-    const std::optional<std::size_t> login = waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, 10);
+    const std::optional<std::size_t> login =
+        waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, RECORD_WAIT_SECONDS);
     if (login) {
         id_ = records_[*login].id;
     }
@@ -71,6 +100,20 @@ void RawPeer::pump()
 std::optional<std::size_t> RawPeer::waitFor(const std::function<bool(const Player&)>& match, double seconds,
                                             std::size_t from)
 {
+    const std::optional<std::size_t> found = receiveUntil(match, seconds, from);
+    waitFailure_ = found ? std::string()
+                         : waitedFor("a record that matches", seconds) + "; " + describeRecords(records_, from);
+    return found;
+}
+
+void RawPeer::listen(double seconds)
+{
+    receiveUntil([](const Player&) { return false; }, seconds, records_.size());
+}
+
+std::optional<std::size_t> RawPeer::receiveUntil(const std::function<bool(const Player&)>& match, double seconds,
+                                                 std::size_t from)
+{
     const double deadline = nowSeconds() + seconds;
     for (;;) {
         pump();
@@ -88,9 +131,3 @@ std::optional<std::size_t> RawPeer::waitFor(const std::function<bool(const Playe
         poll(&readable, 1, left < 0.05 ? 1 : 50);
     }
 }
-
-void RawPeer::listen(double seconds)
-{
-    waitFor([](const Player&) { return false; }, seconds, records_.size());
-}
-

@@ -76,3 +76,16 @@ int whitePixels(const Image& image, int left, int top, int width, int height)
     }
     return count;
 }
+
+std::string describeScreen(const Image& image)
+{
+    std::string rows;
+    for (int row = 0; row < LOG_ROWS; ++row) {
+        if (logRowHasText(image, row)) {
+            rows += " " + std::to_string(row);
+        }
+    }
+    const std::optional<int> caret = entryCaret(image);
+    return "log rows holding text:" + (rows.empty() ? std::string(" none") : rows) + "; entry caret " +
+           (caret ? "at x " + std::to_string(*caret) : std::string("not shown"));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "support/x_server.h"
@@ -39,3 +40,7 @@ bool logRowHasText(const Image& image, int row);
 
 // White pixels in the rectangle.
 int whitePixels(const Image& image, int left, int top, int width, int height);
+
+// The log rows that hold text and where the entry line's caret stands, for a
+// failure message.
+std::string describeScreen(const Image& image);

@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "shared/monotonic_clock.h"
 
@@ -36,4 +38,12 @@ inline bool eventually(const std::function<bool()>& condition, double seconds, d
         }
         sleepSeconds(pollSeconds);
     }
+}
+
+// The start of a failure message for a wait that ran out: what it waited for and how long.
+inline std::string waitedFor(const std::string& awaited, double seconds)
+{
+    std::ostringstream text;
+    text << "waited " << seconds << " s for " << awaited;
+    return text.str();
 }

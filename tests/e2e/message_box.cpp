@@ -1,12 +1,10 @@
 #include "tests/e2e/message_box.h"
 
 #include "support/child_process.h"
+#include "support/wait_limits.h"
 #include "support/waiting.h"
 
 namespace {
-
-constexpr double WINDOW_WAIT_SECONDS = 30;
-constexpr double SCREEN_WAIT_SECONDS = 10;
 
 // A window not drawn yet is one colour all over.
 bool uniform(const Image& image)
@@ -21,10 +19,11 @@ bool uniform(const Image& image)
 
 }  // namespace
 
-std::optional<Image> referenceBox(const std::string& utf8)
+std::optional<Image> referenceBox(const std::string& utf8, std::string& failure)
 {
     XServer x;
     if (!x.ready()) {
+        failure = "the reference box's X server did not start";
         return std::nullopt;
     }
     Launch launch;
@@ -33,6 +32,7 @@ std::optional<Image> referenceBox(const std::string& utf8)
     ChildProcess program(launch);
     const std::optional<WindowId> box = x.waitForWindow("message", WINDOW_WAIT_SECONDS);
     if (!box) {
+        failure = "the reference box: " + x.waitFailure();
         return std::nullopt;
     }
     // Drawn once two looks in a row show the same.
@@ -45,8 +45,14 @@ std::optional<Image> referenceBox(const std::string& utf8)
             return same;
         },
         SCREEN_WAIT_SECONDS, 0.1);
+    if (!steady) {
+        const char* last = !shown ? "no picture" : uniform(*shown) ? "one colour" : "a drawn picture";
+        failure = "the reference box: " +
+                  waitedFor("two looks in a row to show the same drawn picture", SCREEN_WAIT_SECONDS) +
+                  "; the last look showed " + last;
+    }
     dismissBox(x, *box);
-    program.waitForExit(SCREEN_WAIT_SECONDS);
+    program.waitForExit(EXIT_WAIT_SECONDS);
     return steady ? shown : std::nullopt;
 }
 
