@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shared/monotonic_clock.h"
 #include "support/loopback_sockets.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -22,21 +22,10 @@ constexpr int LISTEN_BACKLOG = 8;
 constexpr int WAIT_LIMIT_MS = 5000;
 constexpr long WAIT_LIMIT_US = WAIT_LIMIT_MS * 1000L;
 constexpr long SHORT_WAIT_US = 200 * 1000L;
-
-// Checks the condition every millisecond until it holds or the time limit
-// has passed; true when it held.
-template <typename Condition>
-bool eventually(Condition holds)
-{
-    const std::int64_t deadline = monotonicNs() + WAIT_LIMIT_MS * NS_PER_MS;
-    while (!holds()) {
-        if (monotonicNs() > deadline) {
-            return false;
-        }
-        usleep(1000);
-    }
-    return true;
-}
+// What the stand-in waits for happens in the kernel within moments: a look
+// every millisecond keeps the tests quick.
+constexpr double WAIT_LIMIT_SECONDS = WAIT_LIMIT_MS / 1000.0;
+constexpr double POLL_SECONDS = 0.001;
 
 bool sameAddress(const sockaddr_in& a, const sockaddr_in& b)
 {
@@ -136,10 +125,12 @@ bool StandInServer::clientHasAllSent() const
 {
     // The client's side acknowledges bytes once they wait in its receive
     // queue; nothing unacknowledged means it has them all (and a close sent).
-    return eventually([this] {
-        int unacknowledged = 0;
-        return ioctl(peer_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
-    });
+    return eventually(
+        [this] {
+            int unacknowledged = 0;
+            return ioctl(peer_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+        },
+        WAIT_LIMIT_SECONDS, POLL_SECONDS);
 }
 
 bool StandInServer::sendDatagram(const void* bytes, std::size_t size) const
@@ -157,7 +148,7 @@ bool StandInServer::sendDatagram(const void* bytes, std::size_t size) const
     }
     const std::uint32_t before = queuedMemory(client);
     return send(client, bytes, size, 0) == static_cast<ssize_t>(size) &&
-           eventually([client, before] { return queuedMemory(client) > before; });
+           eventually([client, before] { return queuedMemory(client) > before; }, WAIT_LIMIT_SECONDS, POLL_SECONDS);
 }
 
 int StandInServer::clientDatagramSocket() const

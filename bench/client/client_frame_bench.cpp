@@ -8,7 +8,6 @@
 // SDL_RENDER_DRIVER chooses another renderer.
 
 #include <SDL.h>
-#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,21 +22,14 @@
 #include "client/own_movement.h"
 #include "client/world_drawing.h"
 #include "shared/monotonic_clock.h"
-#include "tests/kit/xvfb_display.h"
+#include "support/process_stats.h"
+#include "support/xvfb_display.h"
 
 namespace {
 
 constexpr int WARM_UP_FRAMES = 60;
 constexpr int PACED_FRAMES = 600;
 constexpr int UNPACED_FRAMES = 600;
-
-// Processor time on a CPU-time clock.
-double CpuSeconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 struct Totals {
     double wall = 0;
@@ -77,16 +69,16 @@ bool RunFrame(void (*show)())
 bool RunFrames(int count, Totals& totals, void (*show)())
 {
     const std::int64_t wall = monotonicNs();
-    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < count; ++i) {
         if (!RunFrame(show)) {
             return false;
         }
     }
     totals.wall = static_cast<double>(monotonicNs() - wall) / NS_PER_SECOND;
-    totals.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-    totals.threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+    totals.cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    totals.threadCpu = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
     return true;
 }
 

@@ -26,8 +26,8 @@
 #include "bench/server/load_run.h"
 #include "bench/server/server_process.h"
 #include "shared/monotonic_clock.h"
+#include "support/game.h"
 #include "support/process_stats.h"
-#include "tests/e2e/game.h"
 
 namespace {
 

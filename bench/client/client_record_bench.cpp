@@ -9,7 +9,6 @@
 //   client_record_bench [--records N]
 
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,18 +25,11 @@
 #include "client/startup.h"
 #include "shared/monotonic_clock.h"
 #include "shared/player.h"
-#include "tests/kit/xvfb_display.h"
 #include "support/loopback_sockets.h"
+#include "support/process_stats.h"
+#include "support/xvfb_display.h"
 
 namespace {
-
-// Processor time of the calling thread.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // The flooding peer's records as the server relays them, the last one marked
 // so that the client's log shows when all have been taken.
@@ -103,7 +95,7 @@ int main(int argc, char** argv)
     long frames = 0;
     bool open = true;
     const std::int64_t wall = monotonicNs();
-    const double thread = ThreadCpuSeconds();
+    const double thread = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     while (open && std::strcmp(chatLog[CHAT_LOG_LINES - 1], "end") != 0) {
         open = TakeWaitingRecords(connection, ioBuf);
         KitClearTarget(nullptr);
@@ -112,7 +104,7 @@ int main(int argc, char** argv)
         ++frames;
     }
     const double wallSeconds = static_cast<double>(monotonicNs() - wall) / NS_PER_SECOND;
-    const double threadSeconds = ThreadCpuSeconds() - thread;
+    const double threadSeconds = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
     writer.join();
     close(peer);
     close(listener);

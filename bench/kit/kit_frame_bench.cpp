@@ -7,15 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/frame_pacer.h"
 #include "client/kit/kit_sdl/kit_state.h"
-#include "tests/kit/png_fixture.h"
-#include "tests/kit/xvfb_display.h"
+#include "support/png_fixture.h"
+#include "support/process_stats.h"
+#include "support/xvfb_display.h"
 
 namespace {
 
@@ -27,13 +27,6 @@ struct Sheets {
     int tiles[480];
     int figures[12];
 };
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double WallSeconds()
 {
@@ -113,26 +106,26 @@ int main()
 
     // Paced: the whole frame loop as the client runs it.
     double wall = WallSeconds();
-    double cpu = ProcessCpuSeconds();
+    double cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int frame = 0; frame < PACED_FRAMES; ++frame) {
         KitPumpMessages();
         DrawFrame(sheets, frame);
         KitPresent();
     }
     wall = WallSeconds() - wall;
-    cpu = ProcessCpuSeconds() - cpu;
+    cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
     std::printf("paced:   %.2f frames a second over %d frames, %.2f ms CPU a frame\n", PACED_FRAMES / wall,
                 PACED_FRAMES, cpu * 1000 / PACED_FRAMES);
 
     // Unpaced: drawing and showing alone, without the wait for the next frame.
     wall = WallSeconds();
-    cpu = ProcessCpuSeconds();
+    cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int frame = 0; frame < UNPACED_FRAMES; ++frame) {
         DrawFrame(sheets, frame);
         kit_sdl::ShowCanvas();
     }
     wall = WallSeconds() - wall;
-    cpu = ProcessCpuSeconds() - cpu;
+    cpu = cpuClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
     std::printf("unpaced: %.2f ms a frame to draw and show, %.2f ms CPU a frame\n", wall * 1000 / UNPACED_FRAMES,
                 cpu * 1000 / UNPACED_FRAMES);
     return 0;

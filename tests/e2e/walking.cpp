@@ -4,13 +4,9 @@
 #include <deque>
 
 #include "shared/world_map.h"
+#include "support/wait_limits.h"
 
 namespace {
-
-constexpr double STEP_WAIT_SECONDS = 5;
-// A step begins 8 frames after the one before; a step that shows up this
-// long after the key was let go was never coming.
-constexpr double SETTLE_SECONDS = 0.5;
 
 bool walkable(const Tile& tile)
 {
@@ -118,7 +114,7 @@ std::optional<Player> takeFirstStep(GameClient& client, RawPeer& observer, std::
             return std::nullopt;
         }
         const std::optional<std::size_t> move =
-            observer.waitFor([id](const Player& r) { return isMoveOf(r, id); }, 2, from);
+            observer.waitFor([id](const Player& r) { return isMoveOf(r, id); }, STEP_PROBE_SECONDS, from);
         client.release(step.key);
         if (move) {
             return observer.records()[*move];
@@ -142,7 +138,7 @@ bool walk(RawPeer& observer, std::vector<Walker>& walkers)
             walking = walking || !walker.held.empty();
         }
         const std::optional<std::size_t> move =
-            observer.waitFor(anyMoveOfWalkers, walking ? STEP_WAIT_SECONDS : SETTLE_SECONDS, from);
+            observer.waitFor(anyMoveOfWalkers, walking ? RECORD_WAIT_SECONDS : STEP_SETTLE_SECONDS, from);
         if (!move) {
             for (Walker& walker : walkers) {
                 if (!walker.held.empty()) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "shared/random_tile.h"
-#include "tests/e2e/game.h"
-#include "tests/e2e/raw_peer.h"
+#include "support/game.h"
+#include "support/raw_peer.h"
 
 bool operator==(const Tile& a, const Tile& b);
 
@@ -51,5 +51,6 @@ std::optional<Player> takeFirstStep(GameClient& client, RawPeer& observer, std::
 
 // Walks the clients to their goals at once, holding each key until the
 // observer has seen the step, and stops on the goal. False when a client
-// does not move on within a few seconds or has no way to its goal.
+// does not move on (the observer's waitFailure() then tells) or has no way
+// to its goal.
 bool walk(RawPeer& observer, std::vector<Walker>& walkers);

@@ -10,7 +10,7 @@
 #include "client/kit/kit_sdl/kit_state.h"
 #include "client/kit/kit_sdl/text.h"
 #include "tests/kit/kit_session.h"
-#include "tests/kit/png_fixture.h"
+#include "support/png_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/kit_state.h"
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 namespace {
 

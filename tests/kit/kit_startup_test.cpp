@@ -11,8 +11,8 @@
 #include "client/kit/kit.h"
 #include "tests/kit/kit_session.h"
 #include "tests/kit/sound_fixture.h"
-#include "tests/kit/xvfb_display.h"
 #include "support/utf8_text.h"
+#include "support/xvfb_display.h"
 
 // Each case starts the kit in a child process of its own, since a started
 // kit stays started for the life of its process.

@@ -1,4 +1,4 @@
-#include "tests/e2e/screen_text.h"
+#include "support/screen_text.h"
 
 #include <algorithm>
 
@@ -75,4 +75,17 @@ int whitePixels(const Image& image, int left, int top, int width, int height)
         }
     }
     return count;
+}
+
+std::string describeScreen(const Image& image)
+{
+    std::string rows;
+    for (int row = 0; row < LOG_ROWS; ++row) {
+        if (logRowHasText(image, row)) {
+            rows += " " + std::to_string(row);
+        }
+    }
+    const std::optional<int> caret = entryCaret(image);
+    return "log rows holding text:" + (rows.empty() ? std::string(" none") : rows) + "; entry caret " +
+           (caret ? "at x " + std::to_string(*caret) : std::string("not shown"));
 }

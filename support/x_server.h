@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 // Pixels of a window, 8-bit red, green and blue, row by row.
 struct Image {
@@ -41,9 +41,15 @@ public:
 
     // A mapped top-level window with this title.
     std::optional<WindowId> findWindow(const std::string& title);
+    // The same, waiting for it; when none comes, waitFailure() names the
+    // windows that were there.
     std::optional<WindowId> waitForWindow(const std::string& title, double seconds);
+    const std::string& waitFailure() const { return waitFailure_; }
 
     std::optional<Image> capture(WindowId window);
+    // Waits until the window's picture is the one expected; when it does not
+    // come, waitFailure() says how far the last picture was from it.
+    bool waitForPicture(WindowId window, const Image& expected, double seconds);
 
     // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
     void requestClose(WindowId window);
@@ -61,6 +67,10 @@ public:
     bool savePng(WindowId window, const std::string& path);
 
 private:
+    // The mapped top-level windows and their titles.
+    std::vector<std::pair<WindowId, std::string>> shownWindows();
+
     XvfbDisplay xvfb_{"640x480x24"};
     void* display_ = nullptr;  // the Xlib Display
+    std::string waitFailure_;
 };

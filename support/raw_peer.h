@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shared/player.h"
@@ -12,7 +13,7 @@
 // they are given and keeps every whole record it receives, in order.
 class RawPeer {
 public:
-    // Connects, waiting a few seconds for the server, and waits for its own login record.
+    // Connects, waiting for the server to take the connection, and waits for its own login record.
     RawPeer();
     ~RawPeer();
     RawPeer(const RawPeer&) = delete;
@@ -32,13 +33,20 @@ public:
     const std::vector<Player>& records() const { return records_; }
 
     // The index of the first record at or after from that matches, waiting
-    // up to the given time for it to arrive.
+    // up to the given time for it to arrive. When none comes, waitFailure()
+    // lists the records that came instead.
     std::optional<std::size_t> waitFor(const std::function<bool(const Player&)>& match, double seconds,
                                        std::size_t from = 0);
+    const std::string& waitFailure() const { return waitFailure_; }
 
 private:
+    // Takes in records until one at or after from matches or the time is up.
+    std::optional<std::size_t> receiveUntil(const std::function<bool(const Player&)>& match, double seconds,
+                                            std::size_t from);
+
     int socket_ = -1;
     std::int32_t id_ = 0;
     std::vector<std::uint8_t> pending_;  // bytes of a record not yet whole
     std::vector<Player> records_;
+    std::string waitFailure_;
 };

@@ -1,10 +1,12 @@
-#include "tests/e2e/x_server.h"
+#include "support/x_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/waiting.h"
+#include <algorithm>
+
+#include "support/child_process.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -158,36 +160,51 @@ XServer::~XServer()
     }
 }
 
-std::optional<WindowId> XServer::findWindow(const std::string& title)
+std::vector<std::pair<WindowId, std::string>> XServer::shownWindows()
 {
     Display* display = asDisplay(display_);
-    if (display == nullptr) {
-        return std::nullopt;
-    }
+    std::vector<std::pair<WindowId, std::string>> shown;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    std::optional<WindowId> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && !found; ++i) {
+    if (display != nullptr &&
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && windowTitle(display, children[i]) == title) {
-                found = children[i];
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+                shown.emplace_back(children[i], windowTitle(display, children[i]));
             }
         }
     }
     if (children != nullptr) {
         XFree(children);
     }
-    return found;
+    return shown;
+}
+
+std::optional<WindowId> XServer::findWindow(const std::string& title)
+{
+    for (const auto& [window, shownTitle] : shownWindows()) {
+        if (shownTitle == title) {
+            return window;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<WindowId> XServer::waitForWindow(const std::string& title, double seconds)
 {
     std::optional<WindowId> found;
-    eventually([&] { return (found = findWindow(title)).has_value(); }, seconds);
+    waitFailure_.clear();
+    if (!eventually([&] { return (found = findWindow(title)).has_value(); }, seconds)) {
+        std::string titles;
+        for (const auto& [window, shownTitle] : shownWindows()) {
+            titles += " \"" + shownTitle + "\"";
+        }
+        waitFailure_ = waitedFor("a window titled \"" + title + "\"", seconds) +
+                       "; windows shown:" + (titles.empty() ? std::string(" none") : titles);
+    }
     return found;
 }
 
@@ -221,6 +238,29 @@ std::optional<Image> XServer::capture(WindowId window)
     }
     XDestroyImage(pixels);
     return image;
+}
+
+bool XServer::waitForPicture(WindowId window, const Image& expected, double seconds)
+{
+    std::optional<Image> shown;
+    waitFailure_.clear();
+    if (eventually([&] { return (shown = capture(window)) == expected; }, seconds)) {
+        return true;
+    }
+    std::string last = "no picture: the window is not shown";
+    if (shown && (shown->width != expected.width || shown->height != expected.height)) {
+        last = "a picture of " + std::to_string(shown->width) + " by " + std::to_string(shown->height) +
+               " pixels, not " + std::to_string(expected.width) + " by " + std::to_string(expected.height);
+    } else if (shown) {
+        int differing = 0;
+        for (std::size_t i = 0; i < shown->rgb.size(); i += 3) {
+            differing += std::equal(&shown->rgb[i], &shown->rgb[i] + 3, &expected.rgb[i]) ? 0 : 1;
+        }
+        last = "a picture with " + std::to_string(differing) + " of its " +
+               std::to_string(shown->width * shown->height) + " pixels different";
+    }
+    waitFailure_ = waitedFor("the expected picture", seconds) + "; the window last showed " + last;
+    return false;
 }
 
 void XServer::requestClose(WindowId window)

@@ -1,4 +1,4 @@
-#include "tests/kit/xvfb_display.h"
+#include "support/xvfb_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "support/wait_limits.h"
+
 namespace {
 
 // Reads the display number that Xvfb writes once it accepts connections.
@@ -16,7 +18,7 @@ std::string ReadDisplayNumber(int fd)
     std::string number;
     for (;;) {
         pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 20000) <= 0) {
+        if (poll(&ready, 1, static_cast<int>(WINDOW_WAIT_SECONDS * 1000)) <= 0) {
             return {};
         }
         char c = 0;

@@ -1,4 +1,4 @@
-#include "tests/e2e/child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/e2e/waiting.h"
+#include "support/waiting.h"
 
 extern char** environ;
 

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/raw_peer.h"
-#include "tests/e2e/screen_text.h"
-#include "tests/e2e/x_server.h"
+#include "support/child_process.h"
+#include "support/raw_peer.h"
+#include "support/screen_text.h"
+#include "support/x_server.h"
 
 // A folder of its own under /tmp, removed with what it holds when the object goes.
 class TempFolder {
@@ -28,7 +29,7 @@ private:
 };
 
 // Waits until nothing listens on port 9850: another test run may hold it for a while.
-bool waitForFreePort(double seconds);
+bool waitForFreePort();
 
 // The real server, its console (UTF-8) in a file; killed when the object goes.
 class Server {
@@ -38,7 +39,7 @@ public:
     bool started() const { return process_->started(); }
     ChildProcess& process() { return *process_; }
     std::string console() const { return readFile(folder_.file("console.txt")); }
-    bool waitForConsole(const std::string& text, double seconds) const;
+    bool waitForConsole(const std::string& text) const;
 
 private:
     TempFolder folder_;
@@ -55,14 +56,25 @@ public:
     GameClient(const GameClient&) = delete;
     GameClient& operator=(const GameClient&) = delete;
 
-    // The X server runs, the program started and its window is shown.
+    // The X server runs, the program started and its window is shown; when
+    // not, waitFailure() says why.
     bool started() const { return window_ != 0; }
     XServer& x() { return *x_; }
     ChildProcess& process() { return *process_; }
     WindowId window() const { return window_; }
     std::string errors() const { return readFile(folder_.file("stderr.txt")); }
 
-    std::optional<Image> capture() { return x_->capture(window_); }
+    // A picture of the window, kept in words for waitFailure().
+    std::optional<Image> capture();
+
+    // Waits until the window shows what is awaited, looking every poll
+    // seconds.
+    bool waitForScreen(const std::string& awaited, const std::function<bool(const Image&)>& shows,
+                       double pollSeconds = 0.05);
+
+    // What the latest of this client's waits waited for and saw last, when
+    // it ran out; empty when it held.
+    const std::string& waitFailure() const { return waitFailure_; }
 
     bool type(const std::string& utf8);
     bool press(const std::string& key);
@@ -82,9 +94,8 @@ public:
     // client draws a text that the log should show.
     std::optional<TextMask> renderInEntry(const std::string& utf8);
 
-    // Waits until the log shows the texts on consecutive rows, the last one
-    // on the lowest row that holds text.
-    bool waitForLogLines(const std::vector<TextMask>& lines, double seconds);
+    // Waits until the log shows the texts on consecutive rows.
+    bool waitForLogLines(const std::vector<TextMask>& lines);
 
 private:
     // Waits until the chat entry line is empty, its caret at its left end.
@@ -94,16 +105,10 @@ private:
     std::unique_ptr<XServer> x_;
     std::unique_ptr<ChildProcess> process_;
     WindowId window_ = 0;
+    std::string lastScreen_ = "nothing yet";  // the last picture, described
+    std::string waitFailure_;
 };
 
 // Types 127.0.0.1 into a client waiting at its first prompt and returns the
 // connection id that the observer sees it log in with (0 on failure).
 std::int32_t joinGame(GameClient& client, RawPeer& observer);
-
-// The picture of an SDL information box with the caption "message" and the
-// text, shown by a small program of the tests in an X server of its own:
-// what the client's box with that text must look like.
-std::optional<Image> referenceBox(const std::string& utf8);
-
-// Presses Enter in the box, as a user who reads it and confirms.
-bool dismissBox(XServer& x, WindowId box);

@@ -1,4 +1,4 @@
-#include "tests/kit/png_fixture.h"
+#include "support/png_fixture.h"
 
 #include <png.h>
 

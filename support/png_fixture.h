@@ -1,6 +1,6 @@
 #pragma once
 
-// Small PNG sheets written with libpng for the kit's loading tests.
+// Small PNG sheets written with libpng for the kit's loading tests and its benchmark.
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/wait_limits.h"
+
 // What to start: the program (looked up on PATH when it has no slash) and its
 // arguments, variables set on top of this process's environment, the working
 // directory, and files for standard output and error (empty: /dev/null).
@@ -46,7 +48,7 @@ private:
 };
 
 // Runs a program to its end; its exit code, or -1 when it did not end within the time.
-int runToEnd(const Launch& launch, double seconds = 30);
+int runToEnd(const Launch& launch, double seconds = EXIT_WAIT_SECONDS);
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "tests/e2e/x_server.h"
+#include "support/x_server.h"
 
 // Text as the client draws it, told apart by its pure white pixels: the log,
 // the chat entry line and the life labels are drawn in white (255, 255, 255),
@@ -39,3 +40,7 @@ bool logRowHasText(const Image& image, int row);
 
 // White pixels in the rectangle.
 int whitePixels(const Image& image, int left, int top, int width, int height);
+
+// The log rows that hold text and where the entry line's caret stands, for a
+// failure message.
+std::string describeScreen(const Image& image);

@@ -1,19 +1,18 @@
-#include "tests/e2e/game.h"
+#include "support/game.h"
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "tests/e2e/waiting.h"
 #include "support/free_port.h"
+#include "support/wait_limits.h"
+#include "support/waiting.h"
 
 namespace {
 
 constexpr const char* ASSETS[] = {"map1.png", "chara1.png", "ken.png", "p.mp3"};
 constexpr const char* SOUND = "p.mp3";
-constexpr double WINDOW_WAIT_SECONDS = 30;
-constexpr double SCREEN_WAIT_SECONDS = 10;
 
 std::size_t characterCount(const std::string& utf8)
 {
@@ -22,17 +21,6 @@ std::size_t characterCount(const std::string& utf8)
         count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
     }
     return count;
-}
-
-// A window not drawn yet is one colour all over.
-bool uniform(const Image& image)
-{
-    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
-        if (image.rgb[i] != image.rgb[i % 3]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -62,9 +50,9 @@ TempFolder::~TempFolder()
     rmdir(path_.c_str());
 }
 
-bool waitForFreePort(double seconds)
+bool waitForFreePort()
 {
-    return eventually([] { return portIsFree(SERVER_PORT); }, seconds, 0.2);
+    return eventually([] { return portIsFree(SERVER_PORT); }, PORT_WAIT_SECONDS, 0.2);
 }
 
 Server::Server()
@@ -76,9 +64,9 @@ Server::Server()
     process_ = std::make_unique<ChildProcess>(launch);
 }
 
-bool Server::waitForConsole(const std::string& text, double seconds) const
+bool Server::waitForConsole(const std::string& text) const
 {
-    return eventually([&] { return console().find(text) != std::string::npos; }, seconds);
+    return eventually([&] { return console().find(text) != std::string::npos; }, CONSOLE_WAIT_SECONDS);
 }
 
 GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, std::string>>& environment)
@@ -90,6 +78,7 @@ GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, 
     }
     x_ = std::make_unique<XServer>();
     if (!x_->ready()) {
+        waitFailure_ = "the client's X server did not start";
         return;
     }
     Launch launch;
@@ -102,6 +91,11 @@ GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, 
     process_ = std::make_unique<ChildProcess>(launch);
     if (const std::optional<WindowId> window = x_->waitForWindow("wayfarer", WINDOW_WAIT_SECONDS)) {
         window_ = *window;
+    } else {
+        waitFailure_ = x_->waitFailure() + "; the client " +
+                       (process_->running() ? std::string("runs")
+                                            : "ended with " + std::to_string(process_->waitForExit(0).value_or(-1))) +
+                       (errors().empty() ? "; its standard error is empty" : "; its standard error: " + errors());
     }
 }
 
@@ -109,9 +103,30 @@ GameClient::~GameClient()
 {
     if (process_ && window_ != 0 && process_->running()) {
         x_->requestClose(window_);
-        process_->waitForExit(5);
+        process_->waitForExit(EXIT_WAIT_SECONDS);
     }
     process_.reset();
+}
+
+std::optional<Image> GameClient::capture()
+{
+    std::optional<Image> screen = x_->capture(window_);
+    lastScreen_ = screen ? describeScreen(*screen) : "no picture: the window is not shown";
+    return screen;
+}
+
+bool GameClient::waitForScreen(const std::string& awaited, const std::function<bool(const Image&)>& shows,
+                               double pollSeconds)
+{
+    const bool shown = eventually(
+        [&] {
+            const std::optional<Image> screen = capture();
+            return screen && shows(*screen);
+        },
+        SCREEN_WAIT_SECONDS, pollSeconds);
+    waitFailure_ =
+        shown ? std::string() : waitedFor(awaited, SCREEN_WAIT_SECONDS) + "; the window last showed " + lastScreen_;
+    return shown;
 }
 
 bool GameClient::type(const std::string& utf8)
@@ -141,43 +156,55 @@ bool GameClient::movePointer(int x, int y)
 
 bool GameClient::enterAddress(const std::string& address, int lastPromptRow)
 {
-    const bool prompted = eventually(
-        [&] {
-            const std::optional<Image> screen = capture();
-            return screen && logRowHasText(*screen, lastPromptRow) && entryCaret(*screen) == 0;
-        },
-        SCREEN_WAIT_SECONDS);
-    return prompted && type(address) && press("Return");
+    if (!waitForScreen("the address prompt down to log row " + std::to_string(lastPromptRow) +
+                           " and the entry's caret at its left end",
+                       [&](const Image& screen) {
+                           return logRowHasText(screen, lastPromptRow) && entryCaret(screen) == 0;
+                       })) {
+        return false;
+    }
+    if (!type(address) || !press("Return")) {
+        waitFailure_ = "xdotool could not type the address";
+        return false;
+    }
+    return true;
 }
 
 bool GameClient::entryEmpty()
 {
-    return eventually(
-        [this] {
-            const std::optional<Image> screen = capture();
-            return screen && entryCaret(*screen) == 0;
-        },
-        SCREEN_WAIT_SECONDS);
+    return waitForScreen("an empty entry line, its caret at its left end",
+                         [](const Image& screen) { return entryCaret(screen) == 0; });
 }
 
 std::optional<TextMask> GameClient::typeInEntry(const std::string& utf8)
 {
-    if (!entryEmpty() || !type(utf8)) {
+    if (!entryEmpty()) {
+        return std::nullopt;
+    }
+    if (!type(utf8)) {
+        waitFailure_ = "xdotool could not type the text";
         return std::nullopt;
     }
     // The text is complete once two looks in a row show the same.
     std::optional<TextMask> shown;
-    const bool steady = eventually(
-        [&] {
-            const std::optional<Image> screen = capture();
-            const std::optional<TextMask> now = screen ? entryText(*screen) : std::nullopt;
+    const bool steady = waitForScreen(
+        "the typed text to stand still in the entry line",
+        [&](const Image& screen) {
+            const std::optional<TextMask> now = entryText(screen);
             const bool same = now && shown && *now == *shown;
             shown = now;
             return same;
         },
-        SCREEN_WAIT_SECONDS, 0.1);
+        0.1);
+    if (!steady) {
+        return std::nullopt;
+    }
     // A text without one fully covered pixel could not be told from an empty row.
-    return steady && shown->count() > 0 ? shown : std::nullopt;
+    if (shown->count() == 0) {
+        waitFailure_ = "the entry line shows the typed text without one fully white pixel";
+        return std::nullopt;
+    }
+    return shown;
 }
 
 std::optional<TextMask> GameClient::renderInEntry(const std::string& utf8)
@@ -190,19 +217,20 @@ std::optional<TextMask> GameClient::renderInEntry(const std::string& utf8)
     return shown;
 }
 
-bool GameClient::waitForLogLines(const std::vector<TextMask>& lines, double seconds)
+bool GameClient::waitForLogLines(const std::vector<TextMask>& lines)
 {
-    return eventually(
-        [&] {
-            const std::optional<Image> screen = capture();
-            if (!screen || lines.empty()) {
+    return waitForScreen(
+        lines.size() == 1 ? std::string("the awaited text on a log row")
+                          : std::to_string(lines.size()) + " awaited texts on consecutive log rows",
+        [&](const Image& screen) {
+            if (lines.empty()) {
                 return false;
             }
-            for (const int first : logRowsShowing(*screen, lines.front())) {
+            for (const int first : logRowsShowing(screen, lines.front())) {
                 bool all = true;
                 for (std::size_t i = 1; i < lines.size() && all; ++i) {
                     const int row = first + static_cast<int>(i);
-                    all = row < LOG_ROWS && textRow(*screen, row * LOG_ROW_HEIGHT, lines[i].width) == lines[i];
+                    all = row < LOG_ROWS && textRow(screen, row * LOG_ROW_HEIGHT, lines[i].width) == lines[i];
                 }
                 if (all) {
                     return true;
@@ -210,7 +238,7 @@ bool GameClient::waitForLogLines(const std::vector<TextMask>& lines, double seco
             }
             return false;
         },
-        seconds, 0.1);
+        0.1);
 }
 
 std::int32_t joinGame(GameClient& client, RawPeer& observer)
@@ -221,40 +249,6 @@ std::int32_t joinGame(GameClient& client, RawPeer& observer)
         return 0;
     }
     const std::optional<std::size_t> login =
-        observer.waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, SCREEN_WAIT_SECONDS, from);
+        observer.waitFor([](const Player& r) { return r.type == MSG_LOGIN; }, RECORD_WAIT_SECONDS, from);
     return login ? observer.records()[*login].id : 0;
-}
-
-std::optional<Image> referenceBox(const std::string& utf8)
-{
-    XServer x;
-    if (!x.ready()) {
-        return std::nullopt;
-    }
-    Launch launch;
-    launch.arguments = {REFERENCE_BOX_PATH, utf8};
-    launch.environment = {{"DISPLAY", x.name()}};
-    ChildProcess program(launch);
-    const std::optional<WindowId> box = x.waitForWindow("message", WINDOW_WAIT_SECONDS);
-    if (!box) {
-        return std::nullopt;
-    }
-    // Drawn once two looks in a row show the same.
-    std::optional<Image> shown;
-    const bool steady = eventually(
-        [&] {
-            std::optional<Image> now = x.capture(*box);
-            const bool same = now && shown && *now == *shown && !uniform(*now);
-            shown = std::move(now);
-            return same;
-        },
-        SCREEN_WAIT_SECONDS, 0.1);
-    dismissBox(x, *box);
-    program.waitForExit(SCREEN_WAIT_SECONDS);
-    return steady ? shown : std::nullopt;
-}
-
-bool dismissBox(XServer& x, WindowId box)
-{
-    return x.xdotool({"windowfocus", std::to_string(box)}) && x.xdotool({"key", "Return"});
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+// Waiting for what another process or the kernel brings about: the condition
+// is looked at again and again until it holds or the time is up.
+
 #include <time.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "shared/monotonic_clock.h"
 
@@ -33,4 +38,12 @@ inline bool eventually(const std::function<bool()>& condition, double seconds, d
         }
         sleepSeconds(pollSeconds);
     }
+}
+
+// The start of a failure message for a wait that ran out: what it waited for and how long.
+inline std::string waitedFor(const std::string& awaited, double seconds)
+{
+    std::ostringstream text;
+    text << "waited " << seconds << " s for " << awaited;
+    return text.str();
 }
