@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,7 +23,7 @@ namespace {
 
 using ::testing::ExitedWithCode;
 
-class KitStartUpFailure : public ::testing::Test {
+class StartingTheKit : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -37,9 +39,9 @@ protected:
     static XvfbDisplay* xvfb;
 };
 
-XvfbDisplay* KitStartUpFailure::xvfb = nullptr;
+XvfbDisplay* StartingTheKit::xvfb = nullptr;
 
-TEST_F(KitStartUpFailure, NoDisplayGivesMinusOne)
+TEST_F(StartingTheKit, NoDisplayGivesMinusOne)
 {
     EXPECT_EXIT(
         {
@@ -50,7 +52,7 @@ TEST_F(KitStartUpFailure, NoDisplayGivesMinusOne)
         ExitedWithCode(0), "");
 }
 
-TEST_F(KitStartUpFailure, NoJapaneseFontGivesMinusOne)
+TEST_F(StartingTheKit, NoJapaneseFontGivesMinusOne)
 {
     const std::string config = TempPath("fonts.conf");
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << TempPath("no-fonts") << "</dir></fontconfig>\n";
@@ -63,7 +65,7 @@ TEST_F(KitStartUpFailure, NoJapaneseFontGivesMinusOne)
         ExitedWithCode(0), "no Japanese font");
 }
 
-TEST_F(KitStartUpFailure, NoAudioDeviceLeavesTheGameRunningSilently)
+TEST_F(StartingTheKit, NoAudioDeviceLeavesTheGameRunningSilently)
 {
     const std::string sound = MakeMp3("sound", 0.5);
     ASSERT_FALSE(sound.empty());
@@ -77,6 +79,54 @@ TEST_F(KitStartUpFailure, NoAudioDeviceLeavesTheGameRunningSilently)
             std::exit(ok ? 0 : 1);
         },
         ExitedWithCode(0), "no audio output");
+}
+
+// The windows that appeared on the display and those that went, as the X
+// server tells of them.
+struct WindowsSeen {
+    int mapped = 0;
+    bool lastMappedGone = false;
+};
+
+WindowsSeen readWindowEvents(Display* display)
+{
+    WindowsSeen seen;
+    Window lastMapped = 0;
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify) {
+            ++seen.mapped;
+            lastMapped = event.xmap.window;
+            seen.lastMappedGone = false;
+        } else if ((event.type == UnmapNotify && event.xunmap.window == lastMapped) ||
+                   (event.type == DestroyNotify && event.xdestroywindow.window == lastMapped)) {
+            seen.lastMappedGone = true;
+        }
+    }
+    return seen;
+}
+
+// A window that appears and is then replaced would flicker, and whoever found
+// the first would be left with a window that is gone.
+TEST_F(StartingTheKit, TheWindowAppearsOnceAndStays)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            Display* display = XOpenDisplay(nullptr);
+            if (display == nullptr) {
+                std::exit(2);
+            }
+            XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+            XSync(display, False);
+            const bool started = KitStartUp() == 0;
+            const WindowsSeen seen = readWindowEvents(display);
+            std::fprintf(stderr, "windows mapped: %d, the last gone: %d\n", seen.mapped, seen.lastMappedGone);
+            std::exit(started && seen.mapped == 1 && !seen.lastMappedGone ? 0 : 1);
+        },
+        ExitedWithCode(0), "windows mapped: 1, the last gone: 0");
 }
 
 TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAsUtf8)

@@ -178,14 +178,17 @@ int KitStartUp()
         ReportFailure("no display");
         return -1;
     }
+    // Trying the OpenGL renderer makes SDL replace the window with another;
+    // kept hidden until its renderer stands, the window appears once.
     const Uint32 fullscreen = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
     state.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_SHOWN | fullscreen);
+                                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_HIDDEN | fullscreen);
     if (state.window == nullptr || !CreateRenderer()) {
         ReportFailure("no window");
         TearDown();
         return -1;
     }
+    SDL_ShowWindow(state.window);
     if (!OpenFont()) {
         std::fprintf(stderr, "kit: no Japanese font found (fonts-ipafont-gothic provides one)\n");
         TearDown();
