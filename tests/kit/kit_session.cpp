@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -193,7 +194,9 @@ void SendWindowClose()
 
 namespace {
 
-// A temporary folder removed with everything in it when the process ends.
+// A temporary folder removed with everything in it when the process that
+// made it ends. A death test's child is a fork that ends by exit: it shares
+// the folder and leaves it to the tests after it.
 class TempFolder {
 public:
     TempFolder()
@@ -205,7 +208,7 @@ public:
     }
     ~TempFolder()
     {
-        if (!path_.empty()) {
+        if (!path_.empty() && getpid() == owner_) {
             std::system(("rm -rf '" + path_ + "'").c_str());
         }
     }
@@ -216,6 +219,7 @@ public:
 
 private:
     std::string path_;
+    pid_t owner_ = getpid();
 };
 
 }  // namespace
