@@ -92,11 +92,16 @@ GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, 
     if (const std::optional<WindowId> window = x_->waitForWindow("wayfarer", WINDOW_WAIT_SECONDS)) {
         window_ = *window;
     } else {
-        waitFailure_ = x_->waitFailure() + "; the client " +
-                       (process_->running() ? std::string("runs")
-                                            : "ended with " + std::to_string(process_->waitForExit(0).value_or(-1))) +
-                       (errors().empty() ? "; its standard error is empty" : "; its standard error: " + errors());
+        waitFailure_ = x_->waitFailure() + "; " + describeProgram();
     }
+}
+
+std::string GameClient::describeProgram()
+{
+    return "the client " +
+           (process_->running() ? std::string("runs")
+                                : "ended with " + std::to_string(process_->waitForExit(0).value_or(-1))) +
+           (errors().empty() ? "; its standard error is empty" : "; its standard error: " + errors());
 }
 
 GameClient::~GameClient()
@@ -124,8 +129,9 @@ bool GameClient::waitForScreen(const std::string& awaited, const std::function<b
             return screen && shows(*screen);
         },
         SCREEN_WAIT_SECONDS, pollSeconds);
-    waitFailure_ =
-        shown ? std::string() : waitedFor(awaited, SCREEN_WAIT_SECONDS) + "; the window last showed " + lastScreen_;
+    waitFailure_ = shown ? std::string()
+                         : waitedFor(awaited, SCREEN_WAIT_SECONDS) + "; the window last showed " + lastScreen_ + "; " +
+                               describeProgram();
     return shown;
 }
 

@@ -98,6 +98,9 @@ public:
     bool waitForLogLines(const std::vector<TextMask>& lines);
 
 private:
+    // Whether the program runs or how it ended, and what it wrote to standard error.
+    std::string describeProgram();
+
     // Waits until the chat entry line is empty, its caret at its left end.
     bool entryEmpty();
 
