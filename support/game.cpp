@@ -1,6 +1,5 @@
 #include "support/game.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,31 +23,6 @@ std::size_t characterCount(const std::string& utf8)
 }
 
 }  // namespace
-
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/wayfarer-e2e-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-        path_ = pattern;
-    }
-}
-
-TempFolder::~TempFolder()
-{
-    if (path_.empty()) {
-        return;
-    }
-    if (DIR* folder = opendir(path_.c_str())) {
-        while (const dirent* entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                unlink(file(name).c_str());
-            }
-        }
-        closedir(folder);
-    }
-    rmdir(path_.c_str());
-}
 
 bool waitForFreePort()
 {

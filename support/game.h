@@ -11,22 +11,8 @@
 #include "support/child_process.h"
 #include "support/raw_peer.h"
 #include "support/screen_text.h"
+#include "support/temp_folder.h"
 #include "support/x_server.h"
-
-// A folder of its own under /tmp, removed with what it holds when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Waits until nothing listens on port 9850: another test run may hold it for a while.
 bool waitForFreePort();
@@ -42,7 +28,7 @@ public:
     bool waitForConsole(const std::string& text) const;
 
 private:
-    TempFolder folder_;
+    TempFolder folder_{"wayfarer-e2e"};
     std::unique_ptr<ChildProcess> process_;
 };
 
@@ -104,7 +90,7 @@ private:
     // Waits until the chat entry line is empty, its caret at its left end.
     bool entryEmpty();
 
-    TempFolder folder_;
+    TempFolder folder_{"wayfarer-e2e"};
     std::unique_ptr<XServer> x_;
     std::unique_ptr<ChildProcess> process_;
     WindowId window_ = 0;

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -26,11 +28,10 @@ class GeneratedAssets : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/asset_tests_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        const std::string world = folder_ + "/world.png";
-        const char* const arguments[] = {MAKE_ASSETS_PATH, folder_.c_str(), world.c_str(), nullptr};
+        folder_ = std::make_unique<TempFolder>("asset_tests");
+        ASSERT_FALSE(folder_->path().empty());
+        const std::string world = folder_->file("world.png");
+        const char* const arguments[] = {MAKE_ASSETS_PATH, folder_->path().c_str(), world.c_str(), nullptr};
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, MAKE_ASSETS_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ), 0);
         int status = 0;
@@ -38,19 +39,13 @@ protected:
         exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    static void TearDownTestSuite()
-    {
-        for (const char* name : {"map1.png", "chara1.png", "ken.png", "p.mp3", "world.png"}) {
-            std::remove((folder_ + "/" + name).c_str());
-        }
-        rmdir(folder_.c_str());
-    }
+    static void TearDownTestSuite() { folder_.reset(); }
 
-    static std::string folder_;
+    static std::unique_ptr<TempFolder> folder_;
     static bool exitedCleanly_;
 };
 
-std::string GeneratedAssets::folder_;
+std::unique_ptr<TempFolder> GeneratedAssets::folder_;
 bool GeneratedAssets::exitedCleanly_ = false;
 
 TEST_F(GeneratedAssets, GeneratorReproducesEveryCommittedFileByteForByte)
@@ -64,7 +59,7 @@ TEST_F(GeneratedAssets, GeneratorReproducesEveryCommittedFileByteForByte)
         {"p.mp3", "assets/p.mp3"},       {"world.png", "docs/world.png"},
     };
     for (const auto& file : files) {
-        const std::vector<char> generated = fileBytes(folder_ + "/" + file.generated);
+        const std::vector<char> generated = fileBytes(folder_->file(file.generated));
         const std::vector<char> committed = fileBytes(std::string(SOURCE_DIR) + "/" + file.committed);
         EXPECT_FALSE(generated.empty()) << file.generated;
         EXPECT_TRUE(generated == committed) << file.committed << " differs from what the generator makes now ("

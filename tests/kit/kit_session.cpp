@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "client/kit/kit.h"
 #include "client/kit/kit_sdl/kit_state.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_display.h"
 
 namespace {
@@ -192,40 +192,8 @@ void SendWindowClose()
     XFlush(display);
 }
 
-namespace {
-
-// A temporary folder removed with everything in it when the process that
-// made it ends. A death test's child is a fork that ends by exit: it shares
-// the folder and leaves it to the tests after it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/kit_test_XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempFolder()
-    {
-        if (!path_.empty() && getpid() == owner_) {
-            std::system(("rm -rf '" + path_ + "'").c_str());
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    pid_t owner_ = getpid();
-};
-
-}  // namespace
-
 std::string TempPath(const std::string& name)
 {
-    static const TempFolder folder;
-    return folder.path() + "/" + name;
+    static const TempFolder folder{"kit_test"};
+    return folder.file(name);
 }
