@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/wait_limits.h"
+#include "support/waiting.h"
+
 bool portIsFree(std::uint16_t port)
 {
     const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -19,11 +22,5 @@ bool portIsFree(std::uint16_t port)
 
 bool waitForFreePort(std::uint16_t port)
 {
-    for (int tries = 0; tries < 300; ++tries) {
-        if (portIsFree(port)) {
-            return true;
-        }
-        usleep(200000);
-    }
-    return false;
+    return eventually([port] { return portIsFree(port); }, PORT_WAIT_SECONDS, 0.2);
 }

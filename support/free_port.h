@@ -7,5 +7,5 @@
 
 bool portIsFree(std::uint16_t port);
 
-// Waits, up to a minute, until the port is free.
+// Waits, up to PORT_WAIT_SECONDS, until the port is free.
 bool waitForFreePort(std::uint16_t port);

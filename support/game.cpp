@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "support/free_port.h"
 #include "support/wait_limits.h"
 #include "support/waiting.h"
 
@@ -23,11 +22,6 @@ std::size_t characterCount(const std::string& utf8)
 }
 
 }  // namespace
-
-bool waitForFreePort()
-{
-    return eventually([] { return portIsFree(SERVER_PORT); }, PORT_WAIT_SECONDS, 0.2);
-}
 
 Server::Server()
 {

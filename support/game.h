@@ -14,9 +14,6 @@
 #include "support/temp_folder.h"
 #include "support/x_server.h"
 
-// Waits until nothing listens on port 9850: another test run may hold it for a while.
-bool waitForFreePort();
-
 // The real server, its console (UTF-8) in a file; killed when the object goes.
 class Server {
 public:

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/waiting.h"
+
 namespace {
 
 // A pipe whose reading end the test keeps, non-blocking; false when none could be made.
@@ -142,16 +144,10 @@ bool WaystationProcess::waitForLines(std::size_t count)
 
 std::optional<int> WaystationProcess::waitForExit()
 {
-    for (int waits = 0; waits < 100 && pid_ > 0; ++waits) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            if (WIFEXITED(status)) {
-                return WEXITSTATUS(status);
-            }
-            return std::nullopt;
-        }
-        usleep(50000);
+    int status = 0;
+    if (pid_ <= 0 || !eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    pid_ = -1;
+    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
 }

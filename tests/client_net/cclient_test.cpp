@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "client/kit/kit_fake/fake_kit.h"
-#include "shared/monotonic_clock.h"
 #include "support/loopback_sockets.h"
 #include "support/stand_in_server.h"
 #include "tests/client_net/polling.h"
@@ -287,10 +286,7 @@ TEST_F(StalledServer, UnsentRecordsGoOutWholeAndInOrder)
     // The client pushes its backlog on with every receive.
     std::vector<unsigned char> buffer(RECORD_SIZE);
     int count = 0;
-    const std::int64_t deadline = monotonicNs() + 10 * NS_PER_SECOND;
-    while (client.Recv(buffer.data(), RECORD_SIZE, count) == RECV_NOTHING && !readAll && monotonicNs() < deadline) {
-        pauseOneMs();
-    }
+    eventually([&] { return client.Recv(buffer.data(), RECORD_SIZE, count) != RECV_NOTHING || readAll; }, 10, 0.001);
     reader.join();
 
     ASSERT_TRUE(readAll);

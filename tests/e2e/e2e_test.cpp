@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/world_map.h"
+#include "support/free_port.h"
 #include "support/game.h"
 #include "support/player_records.h"
 #include "support/raw_peer.h"
@@ -76,7 +77,7 @@ protected:
         std::string lastFailure;
         for (int attempt = 0; attempt < 5 && !observer; ++attempt) {
             server.reset();
-            ASSERT_TRUE(waitForFreePort()) << "port 9850 stays taken by another program";
+            ASSERT_TRUE(waitForFreePort(SERVER_PORT)) << "port 9850 stays taken by another program";
             server = std::make_unique<Server>();
             ASSERT_TRUE(server->started());
             ASSERT_TRUE(server->waitForConsole(

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/record_checks.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -52,14 +53,12 @@ void Watcher::pump()
 
 bool Watcher::pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; ++waited) {
-        pump();
-        if (done()) {
-            return true;
-        }
-        usleep(1000);
-    }
-    return false;
+    return eventually(
+        [&] {
+            pump();
+            return done();
+        },
+        timeoutMs / 1000.0, 0.001);
 }
 
 void Watcher::chat()
