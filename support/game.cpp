@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/wait_limits.h"
 #include "support/waiting.h"
@@ -39,9 +41,20 @@ bool Server::waitForConsole(const std::string& text) const
 
 GameClient::GameClient(bool withSound, const std::vector<std::pair<std::string, std::string>>& environment)
 {
+    // Without its folder, or an asset it is given, the client would start
+    // somewhere else and fail for a reason that is not the test's.
+    if (folder_.path().empty()) {
+        waitFailure_ = "no folder could be made for the client";
+        return;
+    }
     for (const char* asset : ASSETS) {
-        if (withSound || std::string(asset) != SOUND) {
-            symlink((std::string(ASSETS_DIR) + "/" + asset).c_str(), folder_.file(asset).c_str());
+        if (!withSound && std::string(asset) == SOUND) {
+            continue;
+        }
+        const std::string link = folder_.file(asset);
+        if (symlink((std::string(ASSETS_DIR) + "/" + asset).c_str(), link.c_str()) != 0) {
+            waitFailure_ = "could not link " + link + " to the asset: " + std::strerror(errno);
+            return;
         }
     }
     x_ = std::make_unique<XServer>();

@@ -1,6 +1,7 @@
 #include "support/screen_text.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -79,13 +80,23 @@ int whitePixels(const Image& image, int left, int top, int width, int height)
 
 std::string describeScreen(const Image& image)
 {
-    std::string rows;
+    std::ostringstream text;
+    text << "log rows holding text:";
+    bool anyRow = false;
     for (int row = 0; row < LOG_ROWS; ++row) {
         if (logRowHasText(image, row)) {
-            rows += " " + std::to_string(row);
+            text << ' ' << row;
+            anyRow = true;
         }
     }
-    const std::optional<int> caret = entryCaret(image);
-    return "log rows holding text:" + (rows.empty() ? std::string(" none") : rows) + "; entry caret " +
-           (caret ? "at x " + std::to_string(*caret) : std::string("not shown"));
+    if (!anyRow) {
+        text << " none";
+    }
+    text << "; entry caret ";
+    if (const std::optional<int> caret = entryCaret(image)) {
+        text << "at x " << *caret;
+    } else {
+        text << "not shown";
+    }
+    return text.str();
 }
