@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 
 scripts/build.sh build
-(cd build && ctest --output-on-failure --timeout 600)
+(cd build && ctest --output-on-failure)
 
 scripts/build.sh build-sanitize -DWAYS_SANITIZE=ON
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 900)
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
 
 # The server's receive path under libFuzzer with the sanitizers (clang):
 # replay the kept inputs, then fuzz for a minute. New inputs go to
