@@ -12,6 +12,7 @@
 #include "shared/world_map.h"
 #include "support/descriptor_room.h"
 #include "support/stand_in_server.h"
+#include "unmade_socket_receives.h"
 
 namespace {
 
@@ -514,6 +515,51 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeHoldsBackNeitherARecordNorT
     const std::vector<std::string> logged = loggedLines();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "hello");
+}
+
+TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeIsTriedOnceAFrameWhileTheRecordsComeByTcp)
+{
+    startServer();
+    fakeKit.askLineAnswers = {"127.0.0.1"};
+    constexpr int FRAMES = 30;
+    closeWindowAfterFrames(FRAMES);
+    std::optional<DescriptorRoom> room;
+    int datagramSocket = 0;
+    int receivesBefore = 0;
+    std::vector<int> receivesEachFrame;
+    std::vector<std::string> newestLineEachFrame;
+    fakeKit.onPump = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            room.emplace(1);
+            ASSERT_TRUE(room->set());
+        }
+        if (framePump() == 1) {
+            room->restore();
+            datagramSocket = server->clientDatagramSocket();
+            ASSERT_TRUE(server->acceptClient());
+        }
+        if (framePump() >= 1) {
+            ASSERT_TRUE(server->sendRecord(chatText(("line " + std::to_string(framePump())).c_str())));
+            ASSERT_TRUE(server->clientHasAllSent());
+            receivesBefore = unmadeSocketReceives();
+        }
+    };
+    fakeKit.onPresent = [&] {
+        receivesEachFrame.push_back(unmadeSocketReceives() - receivesBefore);
+        newestLineEachFrame.emplace_back(chatLog[chatLineCount]);
+    };
+
+    EXPECT_EQ(WinMain(), 0);
+
+    EXPECT_EQ(datagramSocket, -1) << "the client made its datagram socket";
+    EXPECT_EQ(receivesEachFrame, std::vector<int>(FRAMES, 1));
+    std::vector<std::string> sent;
+    for (int frame = 1; frame <= FRAMES; ++frame) {
+        sent.push_back("line " + std::to_string(frame));
+    }
+    EXPECT_EQ(newestLineEachFrame, sent) << "each frame takes the record sent before it";
+    EXPECT_TRUE(fakeKit.messageBoxes.empty());
 }
 
 TEST_F(ProgramTest, AFailedWorldDrawingShowsBothBoxesAndClosesTheConnection)
