@@ -5,10 +5,13 @@
 set -eu
 
 # xfonts-base: SDL draws its message boxes with the X server's core fonts.
+# dpkg-dev: dpkg-buildflags, for the test command's build with Debian's
+# packaging flags.
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
 libpng-dev zlib1g-dev libfontconfig-dev libgtest-dev fonts-ipafont-gothic xfonts-base"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev lame python3 iproute2"
+    packages="$packages xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev lame python3 iproute2
+dpkg-dev"
 fi
 
 missing=""

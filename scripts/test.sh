@@ -1,20 +1,31 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once in a plain
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and once under AddressSanitizer and UndefinedBehaviorSanitizer. Every
+# build here stops at the first warning.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
+strict=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-scripts/build.sh build
+scripts/build.sh build "$strict"
 (cd build && ctest --output-on-failure)
 
-scripts/build.sh build-sanitize -DWAYS_SANITIZE=ON
+scripts/build.sh build-sanitize "$strict" -DWAYS_SANITIZE=ON
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
+
+# The whole tree also builds, without running, as users and packagers build
+# it: in Release, and with Debian's hardened packaging flags.
+scripts/build.sh build-release "$strict" -DCMAKE_BUILD_TYPE=Release
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+scripts/build.sh build-hardened "$strict" -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
 
 # The server's receive path under libFuzzer with the sanitizers (clang):
 # replay the kept inputs, then fuzz for a minute. New inputs go to
 # build-fuzz/corpus; tests/fuzz/corpus/ is only read.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "$strict" \
     -DWAYS_FUZZ=ON -DWAYS_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
 cmake --build build-fuzz --target server_fuzz
 mkdir -p build-fuzz/corpus
