@@ -131,7 +131,7 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
 
 // Reads the datagrams waiting, each record dispatched as it is read, until
 // none waits, a receive fails or the frame's bound is reached; gives how many
-// were read. A failed receive (a dropped datagram, or a socket that could not
+// records were taken. A failed receive (a dropped datagram, or a socket that could not
 // be made) ends the reading for this frame, so a failing socket costs one
 // call a frame and never holds back the TCP records or the close.
 int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
@@ -157,8 +157,9 @@ void EnterFrameLoop()
 
 // The datagrams waiting first, then the TCP records, each dispatched as it
 // is taken, until nothing more waits or the frame has taken
-// RECORDS_PER_FRAME. False once the server has closed the connection; the
-// records before the close have been handled.
+// RECORDS_PER_FRAME; after a failed datagram receive, the datagrams behind it
+// wait for the next frame. False once the server has closed the connection;
+// the records before the close have been handled.
 bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf)
 {
     int taken = takeWaitingDatagrams(connection, ioBuf);

@@ -17,6 +17,7 @@ void EnterFrameLoop();
 
 // The frame's receive step: takes every whole record waiting, the datagrams
 // first and then the TCP records, each dispatched as it is taken; at most a
-// bound's worth a frame. False once the server has closed the connection,
-// after the records that came before the close.
+// bound's worth a frame. A datagram receive that fails ends the datagrams for
+// this frame: those behind it wait for the next. False once the server has
+// closed the connection, after the records that came before the close.
 bool TakeWaitingRecords(CClient& connection, unsigned char* ioBuf);

@@ -1,6 +1,8 @@
 #pragma once
 
-// How long the game harness waits for each kind of thing before it gives up.
+// How long the tests' and benchmarks' waits on other processes give up after,
+// by kind: the game harness's, the raw peer's, the free-port wait's, the
+// private X server's and a program run to its end.
 // A wait ends as soon as what it waits for holds, so these bounds cost a
 // passing run nothing; they are set for a developer's machine busy with other
 // work. With twelve processes spinning on eight cores, the client drew its
@@ -17,8 +19,10 @@ constexpr double CONNECT_WAIT_SECONDS = 30;  // the server takes a raw peer's co
 constexpr double EXIT_WAIT_SECONDS = 30;     // a program ends
 constexpr double PORT_WAIT_SECONDS = 60;     // another run lets go of port 9850
 
-// How long the harness watches to see that nothing comes. These always run
-// to their end, so they are short.
+// How long the harness watches for what may never come. A watch that sees
+// nothing runs to its end, so these are short. One that waits for a step (a
+// walk's settle, a probe) ends when a step comes; a plain listen always runs
+// to its end.
 //
 // A step begins 8 frames after the one before; a step that shows up this
 // long after its key was let go was never coming.
