@@ -72,8 +72,28 @@ protected:
         }
     }
 
+    // For the pump callback, before anything else it does: leaves the client
+    // room for its TCP socket alone from the address entry on, so that its
+    // datagram socket cannot be made, then gives the room back and accepts
+    // the connection at the first frame's pump. datagramSocket is then the
+    // client's datagram socket, -1 when it has none.
+    void connectWithoutDatagramSocket()
+    {
+        if (pumps == 1) {
+            descriptorRoom.emplace(1);
+            ASSERT_TRUE(descriptorRoom->set());
+        }
+        if (framePump() == 1) {
+            descriptorRoom->restore();
+            datagramSocket = server->clientDatagramSocket();
+            ASSERT_TRUE(server->acceptClient());
+        }
+    }
+
     int pumps = 0;
     std::optional<StandInServer> server;
+    std::optional<DescriptorRoom> descriptorRoom;
+    int datagramSocket = 0;
 };
 
 TEST_F(ProgramTest, StartsUpInOrderConnectsAndRunsFramesUntilTheWindowCloses)
@@ -486,19 +506,10 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeHoldsBackNeitherARecordNorT
 {
     startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
-    std::optional<DescriptorRoom> room;
-    int datagramSocket = 0;
     fakeKit.onPump = [&] {
         ++pumps;
-        if (pumps == 1) {
-            // Before the address entry: room for the TCP socket alone.
-            room.emplace(1);
-            ASSERT_TRUE(room->set());
-        }
+        connectWithoutDatagramSocket();
         if (framePump() == 1) {
-            room->restore();
-            datagramSocket = server->clientDatagramSocket();
-            ASSERT_TRUE(server->acceptClient());
             ASSERT_TRUE(server->sendRecord(chatText("hello")));
             server->closeConnection();
         }
@@ -523,22 +534,12 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeIsTriedOnceAFrameWhileTheRe
     fakeKit.askLineAnswers = {"127.0.0.1"};
     constexpr int FRAMES = 30;
     closeWindowAfterFrames(FRAMES);
-    std::optional<DescriptorRoom> room;
-    int datagramSocket = 0;
     int receivesBefore = 0;
     std::vector<int> receivesEachFrame;
     std::vector<std::string> newestLineEachFrame;
     fakeKit.onPump = [&] {
         ++pumps;
-        if (pumps == 1) {
-            room.emplace(1);
-            ASSERT_TRUE(room->set());
-        }
-        if (framePump() == 1) {
-            room->restore();
-            datagramSocket = server->clientDatagramSocket();
-            ASSERT_TRUE(server->acceptClient());
-        }
+        connectWithoutDatagramSocket();
         if (framePump() >= 1) {
             ASSERT_TRUE(server->sendRecord(chatText(("line " + std::to_string(framePump())).c_str())));
             ASSERT_TRUE(server->clientHasAllSent());
