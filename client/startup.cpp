@@ -131,9 +131,9 @@ int runFrames(CClient& connection, unsigned char* ioBuf)
 
 // Reads the datagrams waiting, each record dispatched as it is read, until
 // none waits, a receive fails or the frame's bound is reached; gives how many
-// records were taken. A failed receive (a dropped datagram, or a socket that could not
-// be made) ends the reading for this frame, so a failing socket costs one
-// call a frame and never holds back the TCP records or the close.
+// records were taken. A failed receive (a dropped datagram, or a socket that
+// could not be made) ends the reading for this frame, so a failing socket
+// costs one call a frame and never holds back the TCP records or the close.
 int takeWaitingDatagrams(CClient& connection, unsigned char* ioBuf)
 {
     int taken = 0;
