@@ -76,7 +76,8 @@ protected:
     // room for its TCP socket alone from the address entry on, so that its
     // datagram socket cannot be made, then gives the room back and accepts
     // the connection at the first frame's pump. datagramSocket is then the
-    // client's datagram socket, -1 when it has none.
+    // client's datagram socket, -1 when it has none. When this fails, the
+    // callback closes the window and does nothing more (HasFatalFailure).
     void connectWithoutDatagramSocket()
     {
         if (pumps == 1) {
@@ -509,6 +510,10 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeHoldsBackNeitherARecordNorT
     fakeKit.onPump = [&] {
         ++pumps;
         connectWithoutDatagramSocket();
+        if (HasFatalFailure()) {
+            fakeKit.pumpsBeforeClose = 0;
+            return;
+        }
         if (framePump() == 1) {
             ASSERT_TRUE(server->sendRecord(chatText("hello")));
             server->closeConnection();
@@ -540,6 +545,10 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeIsTriedOnceAFrameWhileTheRe
     fakeKit.onPump = [&] {
         ++pumps;
         connectWithoutDatagramSocket();
+        if (HasFatalFailure()) {
+            fakeKit.pumpsBeforeClose = 0;
+            return;
+        }
         if (framePump() >= 1) {
             ASSERT_TRUE(server->sendRecord(chatText(("line " + std::to_string(framePump())).c_str())));
             ASSERT_TRUE(server->clientHasAllSent());
