@@ -1,26 +1,26 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: once in a plain
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer. Every
-# build here stops at the first warning.
+# build here stops at the first warning, and all are built before any test
+# runs.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 strict=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 scripts/build.sh build "$strict"
-(cd build && ctest --output-on-failure)
-
 scripts/build.sh build-sanitize "$strict" -DWAYS_SANITIZE=ON
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
 
 # The whole tree also builds, without running, as users and packagers build
 # it: in Release, and with Debian's hardened packaging flags.
 scripts/build.sh build-release "$strict" -DCMAKE_BUILD_TYPE=Release
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-ldflags="$(dpkg-buildflags --get LDFLAGS)"
+hardened() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 scripts/build.sh build-hardened "$strict" -DCMAKE_BUILD_TYPE=None \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
+    -DCMAKE_CXX_FLAGS="$(hardened CXXFLAGS) $(hardened CPPFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(hardened LDFLAGS)" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$(hardened LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(hardened LDFLAGS)"
+
+(cd build && ctest --output-on-failure)
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
 
 # The server's receive path under libFuzzer with the sanitizers (clang):
 # replay the kept inputs, then fuzz for a minute. New inputs go to
