@@ -72,12 +72,28 @@ protected:
         }
     }
 
-    // For the pump callback, before anything else it does: leaves the client
-    // room for its TCP socket alone from the address entry on, so that its
-    // datagram socket cannot be made, then gives the room back and accepts
+    // The pump callback's first step, which counts the pump: leaves the
+    // client room for its TCP socket alone from the address entry on, so that
+    // its datagram socket cannot be made, then gives the room back and accepts
     // the connection at the first frame's pump. datagramSocket is then the
-    // client's datagram socket, -1 when it has none. When this fails, the
-    // callback closes the window and does nothing more (HasFatalFailure).
+    // client's datagram socket, -1 when it has none. False, and the window
+    // closes, once the test has failed: the callback then does nothing more.
+    bool pumpWithoutDatagramSocket()
+    {
+        ++pumps;
+        connectWithoutDatagramSocket();
+        if (HasFatalFailure()) {
+            fakeKit.pumpsBeforeClose = 0;
+            return false;
+        }
+        return true;
+    }
+
+    int pumps = 0;
+    std::optional<StandInServer> server;
+    int datagramSocket = 0;
+
+private:
     void connectWithoutDatagramSocket()
     {
         if (pumps == 1) {
@@ -91,10 +107,7 @@ protected:
         }
     }
 
-    int pumps = 0;
-    std::optional<StandInServer> server;
     std::optional<DescriptorRoom> descriptorRoom;
-    int datagramSocket = 0;
 };
 
 TEST_F(ProgramTest, StartsUpInOrderConnectsAndRunsFramesUntilTheWindowCloses)
@@ -508,10 +521,7 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeHoldsBackNeitherARecordNorT
     startServer();
     fakeKit.askLineAnswers = {"127.0.0.1"};
     fakeKit.onPump = [&] {
-        ++pumps;
-        connectWithoutDatagramSocket();
-        if (HasFatalFailure()) {
-            fakeKit.pumpsBeforeClose = 0;
+        if (!pumpWithoutDatagramSocket()) {
             return;
         }
         if (framePump() == 1) {
@@ -543,10 +553,7 @@ TEST_F(ProgramTest, ADatagramSocketThatCouldNotBeMadeIsTriedOnceAFrameWhileTheRe
     std::vector<int> receivesEachFrame;
     std::vector<std::string> newestLineEachFrame;
     fakeKit.onPump = [&] {
-        ++pumps;
-        connectWithoutDatagramSocket();
-        if (HasFatalFailure()) {
-            fakeKit.pumpsBeforeClose = 0;
+        if (!pumpWithoutDatagramSocket()) {
             return;
         }
         if (framePump() >= 1) {
