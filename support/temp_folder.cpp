@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 
 TempFolder::TempFolder(const std::string& prefix) : owner_(getpid())
 {

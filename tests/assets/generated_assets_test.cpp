@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,27 +24,27 @@ protected:
     {
         folder_ = std::make_unique<TempFolder>("asset_tests");
         ASSERT_FALSE(folder_->path().empty());
-        const std::string world = folder_->file("world.png");
-        const char* const arguments[] = {MAKE_ASSETS_PATH, folder_->path().c_str(), world.c_str(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, MAKE_ASSETS_PATH, nullptr, nullptr, const_cast<char* const*>(arguments), environ), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        Launch launch;
+        launch.arguments = {MAKE_ASSETS_PATH, folder_->path(), folder_->file("world.png")};
+        launch.errorFile = folder_->file("errors.txt");
+        exitedCleanly_ = runToEnd(launch) == 0;
+        generatorErrors_ = readFile(launch.errorFile);
     }
 
     static void TearDownTestSuite() { folder_.reset(); }
 
     static std::unique_ptr<TempFolder> folder_;
     static bool exitedCleanly_;
+    static std::string generatorErrors_;
 };
 
 std::unique_ptr<TempFolder> GeneratedAssets::folder_;
 bool GeneratedAssets::exitedCleanly_ = false;
+std::string GeneratedAssets::generatorErrors_;
 
 TEST_F(GeneratedAssets, GeneratorReproducesEveryCommittedFileByteForByte)
 {
-    ASSERT_TRUE(exitedCleanly_);
+    ASSERT_TRUE(exitedCleanly_) << "the generator failed or ran out of time: " << generatorErrors_;
     const struct {
         const char* generated;
         const char* committed;
